@@ -161,6 +161,36 @@ TEST(File, WritingIntoAReadOnlyFileIsRefused) {
   EXPECT_FALSE(diag.messages().empty());
 }
 
+// "recreate" replaces the file as ROOT does (delete, then create): a reader of the
+// old file keeps reading its entries, and a hard link keeps the old contents.
+TEST(File, RecreateReplacesTheFileAndSparesItsReaders) {
+  testing_rl::ScratchDir dir("file");
+  std::string p = dir / "r.root", link = dir / "link.root";
+  {
+    TFile f(p.c_str(), "recreate");
+    MakeTree("t", 5000, 7)->Write();
+  }
+  ASSERT_EQ(::link(p.c_str(), link.c_str()), 0);
+  TFile old(p.c_str());
+  TTree* t = nullptr;
+  old.GetObject("t", t);
+  ASSERT_TRUE(t);
+  {
+    TFile f(p.c_str(), "recreate");
+    ASSERT_TRUE(f.IsOpen());
+    MakeTree("u", 3)->Write();
+  }
+  int v = -1;
+  t->SetBranchAddress("v", &v);
+  for (Long64_t i : {0LL, 2500LL, 4999LL}) {
+    ASSERT_GT(t->GetEntry(i), 0) << i;
+    EXPECT_EQ(v, 7 + i);
+  }
+  TFile now(p.c_str()), kept(link.c_str());
+  EXPECT_TRUE(now.Get("u") && !now.Get("t"));
+  EXPECT_TRUE(kept.Get("t") && !kept.Get("u"));
+}
+
 TEST(File, CreationFailuresAreReported) {
   testing_rl::ScratchDir dir("file");
   testing_rl::CaptureDiagnostics diag;

@@ -351,6 +351,15 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
     Error("TFile", "file %s already exists", name.c_str());
     return zombie();
   }
+  // as ROOT: an existing file is deleted and a new one created, so that a reader
+  // still holding the old file keeps intact contents
+  if (recreate && exists && !memData) {
+    if (::unlink(name.c_str()) != 0) {
+      SysError("TFile", "could not delete %s: %s", name.c_str(), std::strerror(errno));
+      return zombie();
+    }
+    exists = false;
+  }
   bool write = create || recreate || update;
   if (!write && !exists) {
     Error("TFile", "file %s does not exist", name.c_str());
