@@ -88,7 +88,7 @@ struct Problem {
   const Model& model;
   std::span<const Point> points;
   std::size_t npar;
-  std::vector<double> p, grad, hess;  // scratch
+  std::vector<double> p, grad;  // scratch
 
   // Copies x into p; false when p is not finite or outside the model's domain.
   bool Load(const gsl_vector* x) {
@@ -128,30 +128,6 @@ int ResidualDf(const gsl_vector* x, void* data, gsl_matrix* J) {
     }
   }
   return nonzero ? GSL_SUCCESS : GSL_EBADFUNC;
-}
-
-// Second directional derivative of the residuals, for geodesic acceleration.
-int ResidualFvv(const gsl_vector* x, const gsl_vector* v, void* data, gsl_vector* fvv) {
-  auto& pr = *static_cast<Problem*>(data);
-  const bool ok = pr.Load(x);
-  const std::size_t n = pr.npar;
-  std::vector<double> dir(n);
-  for (std::size_t i = 0; i < n; ++i) dir[i] = gsl_vector_get(v, i);
-  for (std::size_t k = 0; k < pr.points.size(); ++k) {
-    const Point& pt = pr.points[k];
-    double s = 0;
-    if (ok) {
-      pr.model.Evaluate(pt.x, pr.p.data(), nullptr, pr.hess.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        double row = 0;
-        for (std::size_t j = 0; j < n; ++j) row += pr.hess[i * n + j] * dir[j];
-        s += dir[i] * row;
-      }
-      s /= pt.ey;
-    }
-    gsl_vector_set(fvv, k, std::isfinite(s) ? s : 0.0);
-  }
-  return GSL_SUCCESS;
 }
 
 // chi2, b = 1/2 dchi2/dp and the full A = 1/2 d2chi2/dp dp at p.
@@ -383,18 +359,17 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
     return r;
   }
 
-  // Trust-region Levenberg-Marquardt with geodesic acceleration from the analytic second
-  // derivatives, More's scaling and a QR solver.
-  Problem pr{model, points, npar, std::vector<double>(npar), std::vector<double>(npar),
-             std::vector<double>(npar * npar)};
+  // Trust-region Levenberg-Marquardt with More's scaling and a QR solver (geodesic
+  // acceleration costs more per iteration than it saves on these fits; the Newton polish
+  // below finishes the convergence).
+  Problem pr{model, points, npar, std::vector<double>(npar), std::vector<double>(npar)};
   gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
-  params.trs = gsl_multifit_nlinear_trs_lmaccel;
+  params.trs = gsl_multifit_nlinear_trs_lm;
   params.scale = gsl_multifit_nlinear_scale_more;
   params.solver = gsl_multifit_nlinear_solver_qr;
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = ResidualF;
   fdf.df = ResidualDf;
-  fdf.fvv = ResidualFvv;
   fdf.n = points.size();
   fdf.p = npar;
   fdf.params = &pr;
