@@ -138,18 +138,28 @@ class TBranch : public TNamed, public TAttFill {
   void MakeLeavesFromList(const char* leaflist);
   void AllocateOwnMemory();
 
+  template <typename T>
+  static T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  template <typename T>
+  static void Store(void* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+  }
   // Fill for a fixed-size leaf with no offsets: appends the value to the open
   // basket; returns the bytes added, or -1 to take the general path.
   inline Int_t TryFastFill() {
     if (!fFastFill || fWriteBuf.pos() == 0 || TestBit(kDoNotProcess)) return -1;
     uint8_t* p = fWriteBuf.Extend(fFastSize);
     const void* src = fFastSrc;
-    if (fFastSize == 8) {
-      uint64_t v;
-      std::memcpy(&v, src, 8);
-      rootlite::StoreBE<uint64_t>(p, v);
-    } else {
-      rootlite::CopyToBE(p, src, fFastSize / fFastElem, fFastElem);
+    switch (fFastCount == 1 ? fFastSize : 0) {
+      case 8: rootlite::StoreBE<uint64_t>(p, Load<uint64_t>(src)); break;
+      case 4: rootlite::StoreBE<uint32_t>(p, Load<uint32_t>(src)); break;
+      case 2: rootlite::StoreBE<uint16_t>(p, Load<uint16_t>(src)); break;
+      case 1: *p = *static_cast<const uint8_t*>(src); break;
+      default: rootlite::CopyToBE(p, src, fFastCount, fFastElem);
     }
     ++fWriteNev;
     ++fEntries;
@@ -177,15 +187,33 @@ class TBranch : public TNamed, public TAttFill {
   void ReadEmbeddedBasket(rootlite::RBuffer& b);
   void CloneFieldsInto(TBranch* c) const;
 
-  Int_t fCompress = 1;
+  // State of the fast paths for one fixed-size leaf, first so that it shares cache
+  // lines with the object header: entries [fFastFirst, fFastEnd) are read straight
+  // from the cached basket at fFastData + (entry - fFastFirst) * fFastSize, and
+  // values at fFastSrc are appended to the open basket.
+  Long64_t fFastFirst = 0;
+  Long64_t fFastEnd = 0;
+  const uint8_t* fFastData = nullptr;
+  void* fFastDst = nullptr;
+  const void* fFastSrc = nullptr;
+  Long64_t fReadEntry = -1;
+  Long64_t fEntries = 0;
+  Long64_t fEntryNumber = 0;
+  uint32_t fFastSize = 0;   // bytes per entry
+  uint32_t fFastCount = 0;  // elements per entry
+  Int_t fWriteNev = 0;
   Int_t fBasketSize = 32000;
+  uint8_t fFastElem = 0;
+  bool fFast = false;
+  bool fFastFill = false;
+  // open basket for writing
+  rootlite::WBuffer fWriteBuf;
+  Int_t fCompress = 1;
   Int_t fEntryOffsetLen = 0;
   Int_t fWriteBasket = 0;
-  Long64_t fEntryNumber = 0;
   Int_t fOffset = 0;
   Int_t fMaxBaskets = 10;
   Int_t fSplitLevel = 0;
-  Long64_t fEntries = 0;
   Long64_t fFirstEntry = 0;
   Long64_t fTotBytes = 0;
   Long64_t fZipBytes = 0;
@@ -200,7 +228,6 @@ class TBranch : public TNamed, public TAttFill {
   TTree* fTree = nullptr;
   TBranch* fParent = nullptr;
   char* fAddress = nullptr;
-  Long64_t fReadEntry = -1;
   bool fRaw = false;                 // contents kept as bytes (not interpreted)
   TBranch* fRawSource = nullptr;     // clone of a raw branch: takes the bytes from there
   std::vector<uint8_t> fRawEntry;
@@ -208,10 +235,7 @@ class TBranch : public TNamed, public TAttFill {
   rootlite::BasketCache fPrevCache;  // the basket before, kept for searches that step back
   std::unique_ptr<rootlite::BasketCache> fEmbedded;
   std::vector<int> fBadBaskets;  // baskets that failed to load: later reads fail at once, reported once
-  // open basket for writing
-  rootlite::WBuffer fWriteBuf;
   std::vector<int32_t> fWriteOffsets;
-  Int_t fWriteNev = 0;
   rootlite::WBuffer fEntryBuf;
   // How the leaves are laid out in an entry, worked out once.
   struct LeafPlan {
@@ -223,17 +247,6 @@ class TBranch : public TNamed, public TAttFill {
   };
   std::vector<LeafPlan> fPlan;
   bool fPlanReady = false;
-  // Entries of one fixed-size leaf: read straight from the cached basket.
-  bool fFast = false;
-  bool fFastFill = false;
-  uint32_t fFastSize = 0;
-  uint8_t fFastElem = 0;
-  // entries [fFastFirst, fFastEnd) are at fFastData + (entry - fFastFirst) * fFastSize
-  Long64_t fFastFirst = 0;
-  Long64_t fFastEnd = 0;
-  const uint8_t* fFastData = nullptr;
-  void* fFastDst = nullptr;
-  const void* fFastSrc = nullptr;
   void UpdateFastWindow();
  public:
   // Reads the entry when it is in the basket in memory and needs no decoding
@@ -242,11 +255,12 @@ class TBranch : public TNamed, public TAttFill {
     if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return -1;
     const uint8_t* p = fFastData + static_cast<size_t>(entry - fFastFirst) * fFastSize;
     void* dst = fFastDst;
-    if (fFastSize == 8) {
-      uint64_t v = rootlite::LoadBE<uint64_t>(p);
-      std::memcpy(dst, &v, 8);
-    } else {
-      rootlite::CopyFromBE(dst, p, fFastSize / fFastElem, fFastElem);
+    switch (fFastCount == 1 ? fFastSize : 0) {
+      case 8: Store(dst, rootlite::LoadBE<uint64_t>(p)); break;
+      case 4: Store(dst, rootlite::LoadBE<uint32_t>(p)); break;
+      case 2: Store(dst, rootlite::LoadBE<uint16_t>(p)); break;
+      case 1: *static_cast<uint8_t*>(dst) = *p; break;
+      default: rootlite::CopyFromBE(dst, p, fFastCount, fFastElem);
     }
     fReadEntry = entry;
     return static_cast<Int_t>(fFastSize);

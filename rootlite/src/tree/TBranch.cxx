@@ -472,7 +472,8 @@ void TBranch::BuildPlan() {
   fFastSrc = fFastFill ? fPlan[0].leaf->GetAddress() : nullptr;
   if (fFast) {
     fFastElem = fPlan[0].elem;
-    fFastSize = static_cast<uint32_t>(fPlan[0].len) * fFastElem;
+    fFastCount = static_cast<uint32_t>(fPlan[0].len);
+    fFastSize = fFastCount * fFastElem;
     if (!fPlan[0].leaf->GetAddress()) fPlan[0].leaf->EnsureCapacity(fPlan[0].len);
   }
 }
