@@ -34,6 +34,7 @@
 
 #include "TBranch.h"
 #include "TFile.h"
+#include "TKey.h"
 #include "TTree.h"
 #include "bytes/Buffer.h"
 #include "io/FileImpl.h"
@@ -133,6 +134,59 @@ double BareDecompress(const std::string& file, const std::vector<BasketRef>& bas
   libdeflate_free_decompressor(zd);
   ZSTD_freeDCtx(zs);
   std::fclose(f);
+  return s;
+}
+
+// Every key of a directory that holds no tree (trees are counted by their baskets).
+std::vector<BasketRef> Keys(TDirectory* d) {
+  std::vector<BasketRef> v;
+  for (TObject* o : *d->GetListOfKeys()) {
+    auto* k = static_cast<TKey*>(o);
+    if (std::strcmp(k->GetClassName(), "TTree") != 0) v.push_back({k->GetSeekKey(), k->GetNbytes()});
+  }
+  return v;
+}
+
+// The limit for writing records: libdeflate level 1 on their uncompressed payloads
+// (recovered first, untimed). Returns seconds.
+double BareCompress(const std::string& file, const std::vector<BasketRef>& records) {
+  FILE* fp = std::fopen(file.c_str(), "rb");
+  if (!fp) return 0;
+  libdeflate_decompressor* zd = libdeflate_alloc_decompressor();
+  libdeflate_compressor* zc = libdeflate_alloc_compressor(1);
+  std::vector<uint8_t> rec, z(1 << 20);
+  std::vector<std::vector<uint8_t>> payloads;
+  for (const auto& b : records) {
+    rec.resize(b.nbytes);
+    if (fseeko(fp, b.seek, SEEK_SET) != 0 || std::fread(rec.data(), 1, rec.size(), fp) != rec.size()) break;
+    int32_t objlen = rootlite::LoadBE<int32_t>(rec.data() + 6);
+    int16_t keylen = rootlite::LoadBE<int16_t>(rec.data() + 14);
+    std::vector<uint8_t> buf(objlen);
+    if (objlen == b.nbytes - keylen) {
+      std::memcpy(buf.data(), rec.data() + keylen, objlen);
+    } else {
+      size_t pos = keylen, o = 0;
+      while (pos + 9 <= rec.size() && o < buf.size()) {
+        const uint8_t* h = rec.data() + pos;
+        size_t c = h[3] | (h[4] << 8) | (size_t(h[5]) << 16);
+        size_t u = h[6] | (h[7] << 8) | (size_t(h[8]) << 16);
+        size_t got = 0;
+        libdeflate_zlib_decompress(zd, h + 9, c, buf.data() + o, u, &got);
+        pos += 9 + c;
+        o += u;
+      }
+    }
+    payloads.push_back(std::move(buf));
+  }
+  auto c0 = Clock::now();
+  for (auto& p : payloads) {
+    if (z.size() < p.size() + 1024) z.resize(p.size() + 1024);
+    libdeflate_zlib_compress(zc, p.data(), p.size(), z.data(), z.size());
+  }
+  double s = Seconds(c0, Clock::now());
+  libdeflate_free_decompressor(zd);
+  libdeflate_free_compressor(zc);
+  std::fclose(fp);
   return s;
 }
 
@@ -302,7 +356,8 @@ JoinResult BenchJoin(const std::string& bin, const std::string& dir) {
   r.calib = tOffset - tCalib;
   r.match = tLast - tMatch;
   r.tail = r.total - tLast;
-  // limits: decompress the inputs' baskets, compress the output's
+  // limits: decompress the inputs' baskets and the noise histogram, compress the
+  // output's baskets and histograms
   double limit = 0, raw = 0;
   for (const char* name : {"dut.root", "tp3.root"}) {
     TFile f((dir + "/" + name).c_str());
@@ -314,40 +369,15 @@ JoinResult BenchJoin(const std::string& bin, const std::string& dir) {
     }
   }
   {
+    TFile f((dir + "/noise.root").c_str());
+    if (auto* d = f.GetDirectory("Sarn")) limit += BareDecompress(dir + "/noise.root", Keys(d), raw);
+  }
+  {
     TFile f(out.c_str());
     TTree* t = nullptr;
     f.GetObject("Clusters", t);
-    if (t) {
-      double outRaw = 0;
-      auto baskets = Baskets(t);
-      BareDecompress(out, baskets, outRaw);
-      // compress what was decompressed: level 1 on the output's raw bytes
-      FILE* fp = std::fopen(out.c_str(), "rb");
-      libdeflate_decompressor* zd = libdeflate_alloc_decompressor();
-      libdeflate_compressor* zc = libdeflate_alloc_compressor(1);
-      std::vector<uint8_t> rec, buf, z(1 << 20);
-      std::vector<std::vector<uint8_t>> payloads;
-      for (auto& b : baskets) {
-        rec.resize(b.nbytes);
-        if (fseeko(fp, b.seek, SEEK_SET) != 0 || std::fread(rec.data(), 1, rec.size(), fp) != rec.size()) break;
-        int32_t objlen = rootlite::LoadBE<int32_t>(rec.data() + 6);
-        int16_t keylen = rootlite::LoadBE<int16_t>(rec.data() + 14);
-        buf.resize(objlen);
-        if (objlen == b.nbytes - keylen) {
-          std::memcpy(buf.data(), rec.data() + keylen, objlen);
-        } else {
-          size_t got = 0;
-          libdeflate_zlib_decompress(zd, rec.data() + keylen + 9, b.nbytes - keylen - 9, buf.data(), objlen, &got);
-        }
-        payloads.push_back(buf);
-      }
-      auto c0 = Clock::now();
-      for (auto& p : payloads) libdeflate_zlib_compress(zc, p.data(), p.size(), z.data(), z.size());
-      limit += Seconds(c0, Clock::now());
-      libdeflate_free_decompressor(zd);
-      libdeflate_free_compressor(zc);
-      std::fclose(fp);
-    }
+    if (t) limit += BareCompress(out, Baskets(t));
+    limit += BareCompress(out, Keys(&f));
   }
   r.limit = limit;
   return r;
