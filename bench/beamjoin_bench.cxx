@@ -14,6 +14,7 @@
 
 #include <libdeflate.h>
 #include <lz4.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +316,9 @@ JoinResult BenchJoin(const std::string& bin, const std::string& dir) {
   std::string out = dir + "/joined.root";
   int pipefd[2];
   if (pipe(pipefd) != 0) return r;
+  // The child's peak resident memory (ru_maxrss) includes what it had between fork and
+  // exec: hand the memory this process freed back first, so that only beamjoin's counts.
+  malloc_trim(0);
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
