@@ -208,6 +208,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   TH1(const char* name, const char* title, Int_t nbins, const Float_t* xbins);
   TH1(const char* name, const char* title, Int_t nbins, const Double_t* xbins);
 
+  // True when each bin number lies within its axis, under- and overflow included.
+  bool InAxisRange(Int_t binx, Int_t biny, Int_t binz = 0) const;
   // Storage access; bin is already within [0, fNcells).
   virtual Double_t RetrieveBinContent(Int_t bin) const = 0;
   virtual void UpdateBinContent(Int_t bin, Double_t content) = 0;

@@ -246,17 +246,17 @@ void TH1::SetBinContent(Int_t bin, Double_t content) {
   UpdateBinContent(bin, content);
 }
 
+bool TH1::InAxisRange(Int_t binx, Int_t biny, Int_t binz) const {
+  return binx >= 0 && binx <= fXaxis.GetNbins() + 1 && biny >= 0 && biny <= fYaxis.GetNbins() + 1 && binz >= 0 &&
+         binz <= fZaxis.GetNbins() + 1;
+}
+
 void TH1::SetBinContent(Int_t binx, Int_t biny, Double_t content) {
-  if (binx < 0 || binx > fXaxis.GetNbins() + 1) return;
-  if (biny < 0 || biny > fYaxis.GetNbins() + 1) return;
-  SetBinContent(GetBin(binx, biny), content);
+  if (InAxisRange(binx, biny)) SetBinContent(GetBin(binx, biny), content);
 }
 
 void TH1::SetBinContent(Int_t binx, Int_t biny, Int_t binz, Double_t content) {
-  if (binx < 0 || binx > fXaxis.GetNbins() + 1) return;
-  if (biny < 0 || biny > fYaxis.GetNbins() + 1) return;
-  if (binz < 0 || binz > fZaxis.GetNbins() + 1) return;
-  SetBinContent(GetBin(binx, biny, binz), content);
+  if (InAxisRange(binx, biny, binz)) SetBinContent(GetBin(binx, biny, binz), content);
 }
 
 void TH1::SetBinError(Int_t bin, Double_t error) {
@@ -266,16 +266,11 @@ void TH1::SetBinError(Int_t bin, Double_t error) {
 }
 
 void TH1::SetBinError(Int_t binx, Int_t biny, Double_t error) {
-  if (binx < 0 || binx > fXaxis.GetNbins() + 1) return;
-  if (biny < 0 || biny > fYaxis.GetNbins() + 1) return;
-  SetBinError(GetBin(binx, biny), error);
+  if (InAxisRange(binx, biny)) SetBinError(GetBin(binx, biny), error);
 }
 
 void TH1::SetBinError(Int_t binx, Int_t biny, Int_t binz, Double_t error) {
-  if (binx < 0 || binx > fXaxis.GetNbins() + 1) return;
-  if (biny < 0 || biny > fYaxis.GetNbins() + 1) return;
-  if (binz < 0 || binz > fZaxis.GetNbins() + 1) return;
-  SetBinError(GetBin(binx, biny, binz), error);
+  if (InAxisRange(binx, biny, binz)) SetBinError(GetBin(binx, biny, binz), error);
 }
 
 void TH1::Sumw2() {
