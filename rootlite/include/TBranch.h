@@ -138,29 +138,12 @@ class TBranch : public TNamed, public TAttFill {
   void MakeLeavesFromList(const char* leaflist);
   void AllocateOwnMemory();
 
-  template <typename T>
-  static T Load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  template <typename T>
-  static void Store(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-  }
   // Fill for a fixed-size leaf with no offsets: appends the value to the open
   // basket; returns the bytes added, or -1 to take the general path.
   inline Int_t TryFastFill() {
     if (!fFastFill || fWriteBuf.pos() == 0 || TestBit(kDoNotProcess)) return -1;
     uint8_t* p = fWriteBuf.Extend(fFastSize);
-    const void* src = fFastSrc;
-    switch (fFastCount == 1 ? fFastSize : 0) {
-      case 8: rootlite::StoreBE<uint64_t>(p, Load<uint64_t>(src)); break;
-      case 4: rootlite::StoreBE<uint32_t>(p, Load<uint32_t>(src)); break;
-      case 2: rootlite::StoreBE<uint16_t>(p, Load<uint16_t>(src)); break;
-      case 1: *p = *static_cast<const uint8_t*>(src); break;
-      default: rootlite::CopyToBE(p, src, fFastCount, fFastElem);
-    }
+    rootlite::CopyToBE(p, fFastSrc, fFastCount, fFastElem);
     ++fWriteNev;
     ++fEntries;
     ++fEntryNumber;
@@ -255,13 +238,7 @@ class TBranch : public TNamed, public TAttFill {
     if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return -1;
     const uint8_t* p = fFastData + static_cast<size_t>(entry - fFastFirst) * fFastSize;
     void* dst = fFastDst;
-    switch (fFastCount == 1 ? fFastSize : 0) {
-      case 8: Store(dst, rootlite::LoadBE<uint64_t>(p)); break;
-      case 4: Store(dst, rootlite::LoadBE<uint32_t>(p)); break;
-      case 2: Store(dst, rootlite::LoadBE<uint16_t>(p)); break;
-      case 1: *static_cast<uint8_t*>(dst) = *p; break;
-      default: rootlite::CopyFromBE(dst, p, fFastCount, fFastElem);
-    }
+    rootlite::CopyFromBE(dst, p, fFastCount, fFastElem);
     fReadEntry = entry;
     return static_cast<Int_t>(fFastSize);
   }

@@ -15,7 +15,7 @@ void ThrowFormat(const char* fmt, ...) {
   throw FormatError(msg);
 }
 
-void CopyFromBE(void* dst, const uint8_t* src, size_t n, size_t size) {
+void CopyArrayFromBE(void* dst, const uint8_t* src, size_t n, size_t size) {
   switch (size) {
     case 1:
       std::memcpy(dst, src, n);
@@ -40,7 +40,7 @@ void CopyFromBE(void* dst, const uint8_t* src, size_t n, size_t size) {
   }
 }
 
-void CopyToBE(uint8_t* dst, const void* src, size_t n, size_t size) {
+void CopyArrayToBE(uint8_t* dst, const void* src, size_t n, size_t size) {
   switch (size) {
     case 1:
       std::memcpy(dst, src, n);

@@ -85,10 +85,32 @@ inline void StoreBE(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof(T));
 }
 
+void CopyArrayFromBE(void* dst, const uint8_t* src, size_t n, size_t size);
+void CopyArrayToBE(uint8_t* dst, const void* src, size_t n, size_t size);
+
 // Converts n big-endian elements of size `size` (1, 2, 4 or 8) from src into native order at dst.
-void CopyFromBE(void* dst, const uint8_t* src, size_t n, size_t size);
+// A single element is converted inline (the per-entry path of trees).
+inline void CopyFromBE(void* dst, const uint8_t* src, size_t n, size_t size) {
+  if (n != 1) return CopyArrayFromBE(dst, src, n, size);
+  switch (size) {
+    case 8: { uint64_t v = LoadBE<uint64_t>(src); std::memcpy(dst, &v, 8); return; }
+    case 4: { uint32_t v = LoadBE<uint32_t>(src); std::memcpy(dst, &v, 4); return; }
+    case 2: { uint16_t v = LoadBE<uint16_t>(src); std::memcpy(dst, &v, 2); return; }
+    case 1: *static_cast<uint8_t*>(dst) = *src; return;
+    default: CopyArrayFromBE(dst, src, n, size);
+  }
+}
 // Converts n native elements of size `size` from src into big-endian order at dst.
-void CopyToBE(uint8_t* dst, const void* src, size_t n, size_t size);
+inline void CopyToBE(uint8_t* dst, const void* src, size_t n, size_t size) {
+  if (n != 1) return CopyArrayToBE(dst, src, n, size);
+  switch (size) {
+    case 8: { uint64_t v; std::memcpy(&v, src, 8); StoreBE(dst, v); return; }
+    case 4: { uint32_t v; std::memcpy(&v, src, 4); StoreBE(dst, v); return; }
+    case 2: { uint16_t v; std::memcpy(&v, src, 2); StoreBE(dst, v); return; }
+    case 1: *dst = *static_cast<const uint8_t*>(src); return;
+    default: CopyArrayToBE(dst, src, n, size);
+  }
+}
 
 // The header that starts most streamed objects.
 struct VersionHeader {
