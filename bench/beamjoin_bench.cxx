@@ -96,24 +96,29 @@ std::vector<BasketRef> Baskets(TTree* t) {
   return v;
 }
 
-// The limit for reading a tree: read every basket record and decompress its
-// blocks with the bare codec. Returns seconds; `raw` gets the uncompressed bytes.
-double BareDecompress(const std::string& file, const std::vector<BasketRef>& baskets, double& raw) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return 0;
+// Reads a record (key header and payload) from f; false when it is not all there.
+bool ReadRecord(FILE* f, const BasketRef& b, std::vector<uint8_t>& rec) {
+  rec.resize(b.nbytes);
+  return fseeko(f, b.seek, SEEK_SET) == 0 && std::fread(rec.data(), 1, rec.size(), f) == rec.size();
+}
+
+// The payload of a record, sized as its key declares: copied when stored raw,
+// otherwise each compressed block decompressed with the bare codec.
+struct BareCodecs {
   libdeflate_decompressor* zd = libdeflate_alloc_decompressor();
   ZSTD_DCtx* zs = ZSTD_createDCtx();
-  std::vector<uint8_t> rec, out;
-  raw = 0;
-  auto t0 = Clock::now();
-  for (const auto& b : baskets) {
-    rec.resize(b.nbytes);
-    if (fseeko(f, b.seek, SEEK_SET) != 0 || std::fread(rec.data(), 1, rec.size(), f) != rec.size()) break;
+  ~BareCodecs() {
+    libdeflate_free_decompressor(zd);
+    ZSTD_freeDCtx(zs);
+  }
+  void Payload(const std::vector<uint8_t>& rec, std::vector<uint8_t>& out) {
     int32_t objlen = rootlite::LoadBE<int32_t>(rec.data() + 6);
     int16_t keylen = rootlite::LoadBE<int16_t>(rec.data() + 14);
-    raw += objlen;
     out.resize(static_cast<size_t>(objlen));
-    if (objlen == b.nbytes - keylen) continue;  // stored raw
+    if (objlen == static_cast<int32_t>(rec.size()) - keylen) {
+      std::memcpy(out.data(), rec.data() + keylen, out.size());
+      return;
+    }
     size_t pos = keylen, o = 0;
     while (pos + 9 <= rec.size() && o < out.size()) {
       const uint8_t* h = rec.data() + pos;
@@ -131,9 +136,23 @@ double BareDecompress(const std::string& file, const std::vector<BasketRef>& bas
       o += u;
     }
   }
+};
+
+// The limit for reading: read every record and decompress its blocks with the
+// bare codec. Returns seconds; `raw` gets the uncompressed bytes.
+double BareDecompress(const std::string& file, const std::vector<BasketRef>& baskets, double& raw) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return 0;
+  BareCodecs codecs;
+  std::vector<uint8_t> rec, out;
+  raw = 0;
+  auto t0 = Clock::now();
+  for (const auto& b : baskets) {
+    if (!ReadRecord(f, b, rec)) break;
+    codecs.Payload(rec, out);
+    raw += static_cast<double>(out.size());
+  }
   double s = Seconds(t0, Clock::now());
-  libdeflate_free_decompressor(zd);
-  ZSTD_freeDCtx(zs);
   std::fclose(f);
   return s;
 }
@@ -151,43 +170,26 @@ std::vector<BasketRef> Keys(TDirectory* d) {
 // The limit for writing records: libdeflate level 1 on their uncompressed payloads
 // (recovered first, untimed). Returns seconds.
 double BareCompress(const std::string& file, const std::vector<BasketRef>& records) {
-  FILE* fp = std::fopen(file.c_str(), "rb");
-  if (!fp) return 0;
-  libdeflate_decompressor* zd = libdeflate_alloc_decompressor();
-  libdeflate_compressor* zc = libdeflate_alloc_compressor(1);
-  std::vector<uint8_t> rec, z(1 << 20);
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return 0;
+  BareCodecs codecs;
+  std::vector<uint8_t> rec;
   std::vector<std::vector<uint8_t>> payloads;
   for (const auto& b : records) {
-    rec.resize(b.nbytes);
-    if (fseeko(fp, b.seek, SEEK_SET) != 0 || std::fread(rec.data(), 1, rec.size(), fp) != rec.size()) break;
-    int32_t objlen = rootlite::LoadBE<int32_t>(rec.data() + 6);
-    int16_t keylen = rootlite::LoadBE<int16_t>(rec.data() + 14);
-    std::vector<uint8_t> buf(objlen);
-    if (objlen == b.nbytes - keylen) {
-      std::memcpy(buf.data(), rec.data() + keylen, objlen);
-    } else {
-      size_t pos = keylen, o = 0;
-      while (pos + 9 <= rec.size() && o < buf.size()) {
-        const uint8_t* h = rec.data() + pos;
-        size_t c = h[3] | (h[4] << 8) | (size_t(h[5]) << 16);
-        size_t u = h[6] | (h[7] << 8) | (size_t(h[8]) << 16);
-        size_t got = 0;
-        libdeflate_zlib_decompress(zd, h + 9, c, buf.data() + o, u, &got);
-        pos += 9 + c;
-        o += u;
-      }
-    }
-    payloads.push_back(std::move(buf));
+    if (!ReadRecord(f, b, rec)) break;
+    payloads.emplace_back();
+    codecs.Payload(rec, payloads.back());
   }
+  std::fclose(f);
+  libdeflate_compressor* zc = libdeflate_alloc_compressor(1);
+  std::vector<uint8_t> z;
   auto c0 = Clock::now();
   for (auto& p : payloads) {
     if (z.size() < p.size() + 1024) z.resize(p.size() + 1024);
     libdeflate_zlib_compress(zc, p.data(), p.size(), z.data(), z.size());
   }
   double s = Seconds(c0, Clock::now());
-  libdeflate_free_decompressor(zd);
   libdeflate_free_compressor(zc);
-  std::fclose(fp);
   return s;
 }
 
