@@ -224,6 +224,9 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   Double_t DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Option_t* option) const;
   // The bin range of the Y (2) or Z (3) axis used in loops over the bins.
   void UsedRange(Int_t axis, Int_t& first, Int_t& last) const;
+  // Calls f(bin) for every bin inside the axis ranges, x fastest.
+  template <typename F>
+  void ForEachBinInRange(F&& f) const;
   // Deletes the objects in the list of functions, except keep.
   void DeleteFunctions(TObject* keep);
   // Common construction: axes, attributes, list of functions, directory.

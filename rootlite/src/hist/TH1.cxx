@@ -453,71 +453,59 @@ Double_t TH1::DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Opt
   return sum;
 }
 
-Double_t TH1::GetMaximum(Double_t maxval) const {
-  if (fMaximum != -1111) return fMaximum;
-  Double_t maximum = -FLT_MAX;
+template <typename F>
+void TH1::ForEachBinInRange(F&& f) const {
   Int_t fy, ly, fz, lz;
   UsedRange(2, fy, ly);
   UsedRange(3, fz, lz);
   for (Int_t bz = fz; bz <= lz; ++bz)
     for (Int_t by = fy; by <= ly; ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        Double_t v = GetBinContent(GetBin(bx, by, bz));
-        if (v > maximum && v < maxval) maximum = v;
-      }
+      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) f(GetBin(bx, by, bz));
+}
+
+Double_t TH1::GetMaximum(Double_t maxval) const {
+  if (fMaximum != -1111) return fMaximum;
+  Double_t maximum = -FLT_MAX;
+  ForEachBinInRange([&](Int_t bin) {
+    Double_t v = GetBinContent(bin);
+    if (v > maximum && v < maxval) maximum = v;
+  });
   return maximum;
 }
 
 Double_t TH1::GetMinimum(Double_t minval) const {
   if (fMinimum != -1111) return fMinimum;
   Double_t minimum = FLT_MAX;
-  Int_t fy, ly, fz, lz;
-  UsedRange(2, fy, ly);
-  UsedRange(3, fz, lz);
-  for (Int_t bz = fz; bz <= lz; ++bz)
-    for (Int_t by = fy; by <= ly; ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        Double_t v = GetBinContent(GetBin(bx, by, bz));
-        if (v < minimum && v > minval) minimum = v;
-      }
+  ForEachBinInRange([&](Int_t bin) {
+    Double_t v = GetBinContent(bin);
+    if (v < minimum && v > minval) minimum = v;
+  });
   return minimum;
 }
 
 Int_t TH1::GetMaximumBin() const {
   Double_t maximum = -FLT_MAX;
   Int_t loc = 0;
-  Int_t fy, ly, fz, lz;
-  UsedRange(2, fy, ly);
-  UsedRange(3, fz, lz);
-  for (Int_t bz = fz; bz <= lz; ++bz)
-    for (Int_t by = fy; by <= ly; ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        Int_t bin = GetBin(bx, by, bz);
-        Double_t v = GetBinContent(bin);
-        if (v > maximum) {
-          maximum = v;
-          loc = bin;
-        }
-      }
+  ForEachBinInRange([&](Int_t bin) {
+    Double_t v = GetBinContent(bin);
+    if (v > maximum) {
+      maximum = v;
+      loc = bin;
+    }
+  });
   return loc;
 }
 
 Int_t TH1::GetMinimumBin() const {
   Double_t minimum = FLT_MAX;
   Int_t loc = 0;
-  Int_t fy, ly, fz, lz;
-  UsedRange(2, fy, ly);
-  UsedRange(3, fz, lz);
-  for (Int_t bz = fz; bz <= lz; ++bz)
-    for (Int_t by = fy; by <= ly; ++by)
-      for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
-        Int_t bin = GetBin(bx, by, bz);
-        Double_t v = GetBinContent(bin);
-        if (v < minimum) {
-          minimum = v;
-          loc = bin;
-        }
-      }
+  ForEachBinInRange([&](Int_t bin) {
+    Double_t v = GetBinContent(bin);
+    if (v < minimum) {
+      minimum = v;
+      loc = bin;
+    }
+  });
   return loc;
 }
 
