@@ -285,21 +285,8 @@ void TH1::Sumw2() {
 
 // Filling
 
-Int_t TH1::Fill(Double_t x) {
-  fEntries++;
-  Int_t bin = fXaxis.FindBin(x);
-  if (bin < 0 || bin >= ContentsSize()) return -1;
-  AddBinContent(bin);
-  if (bin < fSumw2.GetSize()) ++fSumw2[bin];
-  if (bin == 0 || bin > fXaxis.GetNbins()) {
-    if (!fgStatOverflows) return -1;
-  }
-  ++fTsumw;
-  ++fTsumw2;
-  fTsumwx += x;
-  fTsumwx2 += x * x;
-  return bin;
-}
+// Unit weight: the same as the weighted fill with w = 1 (no sum of squares is created).
+Int_t TH1::Fill(Double_t x) { return TH1::Fill(x, 1.0); }
 
 Int_t TH1::Fill(Double_t x, Double_t w) {
   fEntries++;

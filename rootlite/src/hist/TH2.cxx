@@ -129,30 +129,8 @@ Int_t TH2::Fill(Double_t) {
   return -1;
 }
 
-Int_t TH2::Fill(Double_t x, Double_t y) {
-  fEntries++;
-  Int_t binx = fXaxis.FindBin(x);
-  Int_t biny = fYaxis.FindBin(y);
-  if (binx < 0 || biny < 0) return -1;
-  Int_t bin = biny * (fXaxis.GetNbins() + 2) + binx;
-  if (bin >= ContentsSize()) return -1;
-  AddBinContent(bin);
-  if (bin < fSumw2.GetSize()) ++fSumw2[bin];
-  if (binx == 0 || binx > fXaxis.GetNbins()) {
-    if (!fgStatOverflows) return -1;
-  }
-  if (biny == 0 || biny > fYaxis.GetNbins()) {
-    if (!fgStatOverflows) return -1;
-  }
-  ++fTsumw;
-  ++fTsumw2;
-  fTsumwx += x;
-  fTsumwx2 += x * x;
-  fTsumwy += y;
-  fTsumwy2 += y * y;
-  fTsumwxy += x * y;
-  return bin;
-}
+// Unit weight: the same as the weighted fill with w = 1 (no sum of squares is created).
+Int_t TH2::Fill(Double_t x, Double_t y) { return TH2::Fill(x, y, 1.0); }
 
 Int_t TH2::Fill(Double_t x, Double_t y, Double_t w) {
   fEntries++;
