@@ -19,22 +19,12 @@ With "--check" it only reports whether iminuit can be imported (exit status 0 or
 """
 import json
 import math
+import os
 import sys
 import warnings
 
-try:
-    import numpy as np
-    from iminuit import Minuit
-except ImportError as exc:
-    if "--check" in sys.argv:
-        print(f"iminuit unavailable: {exc}")
-        sys.exit(1)
-    raise
-
-if "--check" in sys.argv:
-    import iminuit
-    print(f"iminuit {iminuit.__version__}")
-    sys.exit(0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fit"))
+from minuit_reference import MODELS, answer_check, make_chi2, migrad_hesse, np  # noqa: E402
 
 
 def init_gaus(pts):
@@ -82,27 +72,10 @@ def reference(p):
     if len(pts) < 3 or rms <= 0:
         out["valid"] = False
         return out
-    x, y, ey = (np.array(v, dtype=float) for v in zip(*pts))
     init = init_gaus(pts)
     out["init"] = init
-
-    def chi2(a, m, s):
-        with np.errstate(all="ignore"):
-            r = (y - a * np.exp(-0.5 * ((x - m) / s) ** 2)) / ey
-            v = float(np.sum(r * r))
-        return v if np.isfinite(v) else 1e300
-
-    m = Minuit(chi2, *init)
-    m.errordef = Minuit.LEAST_SQUARES
-    m.strategy = 1
-    m.tol = 1e-9
-    m.migrad()
-    for _ in range(5):
-        before = m.fval
-        m.migrad()
-        if not m.fval < before:
-            break
-    m.hesse()
+    model, names = MODELS["gaus"]
+    m = migrad_hesse(make_chi2(model, np.array(pts, dtype=float)), np.array(init), names, 1e-9, 5)
     out.update({
         "params": [float(v) for v in m.values],
         "errors": [float(v) for v in m.errors],
@@ -124,4 +97,5 @@ def main():
 
 
 if __name__ == "__main__":
+    answer_check()
     main()

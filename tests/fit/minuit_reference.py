@@ -18,13 +18,22 @@ import warnings
 try:
     import numpy as np
     from iminuit import Minuit
+    IMPORT_ERROR = None
 except ImportError as exc:  # reported by --check and by the caller's skip message
-    if "--check" in sys.argv:
-        print(f"iminuit unavailable: {exc}")
-        sys.exit(1)
-    raise
+    np = Minuit = None
+    IMPORT_ERROR = exc
 
-if "--check" in sys.argv:
+
+def answer_check():
+    """With --check: report whether iminuit can be imported and exit with 0 or 1.
+    Otherwise fail as the import did, if it did."""
+    if "--check" not in sys.argv:
+        if IMPORT_ERROR:
+            raise IMPORT_ERROR
+        return
+    if IMPORT_ERROR:
+        print(f"iminuit unavailable: {IMPORT_ERROR}")
+        sys.exit(1)
     import iminuit
     print(f"iminuit {iminuit.__version__}")
     sys.exit(0)
@@ -49,6 +58,23 @@ def make_chi2(model, pts):
     return chi2
 
 
+def migrad_hesse(chi2, init, names, tol, repeat):
+    """MIGRAD (strategy 1, error definition 1) repeated from its own end point while
+    chi2 still drops, at most `repeat` times, then HESSE."""
+    m = Minuit(chi2, init, name=names)
+    m.errordef = Minuit.LEAST_SQUARES
+    m.strategy = 1
+    m.tol = tol
+    m.migrad()
+    for _ in range(repeat):
+        before = m.fval
+        m.migrad()
+        if not m.fval < before:
+            break
+    m.hesse()
+    return m
+
+
 def summary(m):
     fmin = m.fmin
     cov = m.covariance
@@ -71,24 +97,10 @@ def fit(case):
     init = np.asarray(case["init"], dtype=float)
     chi2 = make_chi2(model, pts)
 
-    def run(tol, repeat):
-        m = Minuit(chi2, init, name=names)
-        m.errordef = Minuit.LEAST_SQUARES
-        m.strategy = 1
-        m.tol = tol
-        m.migrad()
-        for _ in range(repeat):
-            before = m.fval
-            m.migrad()
-            if not m.fval < before:
-                break
-        m.hesse()
-        return summary(m)
-
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        out = run(1e-9, 5)
-        out["root_default"] = run(0.01, 0)
+        out = summary(migrad_hesse(chi2, init, names, 1e-9, 5))
+        out["root_default"] = summary(migrad_hesse(chi2, init, names, 0.01, 0))
     out["name"] = case.get("name", "")
     return out
 
@@ -103,4 +115,5 @@ def main():
 
 
 if __name__ == "__main__":
+    answer_check()
     main()
