@@ -218,9 +218,10 @@ TClass* (*gClassLookup)(const char* name) = nullptr;
 }
 
 TROOT::TROOT(const char* name, const char* title)
-    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList) {
+    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList), fCanvases(new TList) {
   fFiles->SetName("Files");
   fCleanups->SetName("Cleanups");
+  fCanvases->SetName("Canvases");
 }
 
 TROOT::~TROOT() {
@@ -234,6 +235,13 @@ TROOT::~TROOT() {
   fFiles = nullptr;
   delete fCleanups;
   fCleanups = nullptr;
+  while (fCanvases->GetSize() > 0) {
+    TObject* c = fCanvases->Last();
+    fCanvases->Remove(c);
+    delete c;
+  }
+  delete fCanvases;
+  fCanvases = nullptr;
 }
 
 TClass* TROOT::GetClass(const char* name, Bool_t, Bool_t) const {
