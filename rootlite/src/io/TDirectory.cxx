@@ -5,6 +5,7 @@
 
 #include "TFile.h"
 #include "TROOT.h"
+#include "io/ImplicitMT.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TDirectory, TNamed, 5)
@@ -218,13 +219,22 @@ TClass* (*gClassLookup)(const char* name) = nullptr;
 }
 
 TROOT::TROOT(const char* name, const char* title)
-    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList), fCanvases(new TList) {
+    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList), fCanvases(new TList),
+      fImplicitMT(std::make_unique<rootlite::ImplicitMT>()) {
   fFiles->SetName("Files");
   fCleanups->SetName("Cleanups");
   fCanvases->SetName("Canvases");
 }
 
 TROOT::~TROOT() {
+  // Canvases first: they leave the list of cleanups when deleted.
+  while (fCanvases->GetSize() > 0) {
+    TObject* c = fCanvases->Last();
+    fCanvases->Remove(c);
+    delete c;
+  }
+  delete fCanvases;
+  fCanvases = nullptr;
   // Files still open at exit are closed (completed when writable), as ROOT does.
   while (fFiles->GetSize() > 0) {
     TObject* f = fFiles->Last();
@@ -235,13 +245,6 @@ TROOT::~TROOT() {
   fFiles = nullptr;
   delete fCleanups;
   fCleanups = nullptr;
-  while (fCanvases->GetSize() > 0) {
-    TObject* c = fCanvases->Last();
-    fCanvases->Remove(c);
-    delete c;
-  }
-  delete fCanvases;
-  fCanvases = nullptr;
 }
 
 TClass* TROOT::GetClass(const char* name, Bool_t, Bool_t) const {
@@ -292,6 +295,9 @@ struct CloseFilesAtExit {
       files->Remove(f);
       delete f;
     }
+    // the files' last baskets are written: the pool's threads are joined now, while
+    // the process is whole (later users run without it)
+    gROOT->GetImplicitMT().Shutdown();
   }
 } gCloseFilesAtExit;
 
