@@ -28,6 +28,7 @@ try {
    fail(1, `cannot read the job ${process.argv[2]}: ${e.message}`);
 }
 
+console.log = () => {}; // JSROOT's progress notes ("drawing took ...") are not ours to print
 const jsroot = await import('jsroot').catch(e => fail(1, `cannot load jsroot: ${e.message}`));
 const { openFile, create, makeSVG, settings } = jsroot;
 settings.Palette = 57; // kBird, ROOT 6's default

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "TCanvas.h"
 #include "TDirectory.h"
@@ -66,13 +68,18 @@ class TempDir {
   std::string fPath;
 };
 
-// Runs argv (no shell) and returns its exit status, or -1 when it could not be started.
-int Run(const std::vector<std::string>& args) {
+// Starts argv (no shell); 0 when it could not be started.
+pid_t Start(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return pid;
+}
+
+// The exit status of a started process, 128 + signal when killed, -1 when lost.
+int Wait(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -145,24 +152,22 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
     ::SysError(where, "cannot create a temporary folder");
     return false;
   }
-  std::string job = "{\"file\":\"" + Escape(tmp.path() + "/objects.root") + "\",\"canvases\":[";
+  std::vector<std::string> canvases;
   std::vector<const TObject*> objects;
-  for (size_t i = 0; i < pads.size(); ++i) {
-    const TPad* pad = pads[i].first;
+  for (const auto& [pad, file] : pads) {
     auto* canvas = dynamic_cast<const TCanvas*>(pad->GetCanvas());
     double ww = canvas ? canvas->GetWw() : 700, wh = canvas ? canvas->GetWh() : 500;
     int w = static_cast<int>(ww * pad->GetAbsWNDC() + 0.5), h = static_cast<int>(wh * pad->GetAbsHNDC() + 0.5);
     std::error_code ec;
-    fs::path out = fs::absolute(pads[i].second, ec);
-    if (i) job += ",";
-    job += "{\"out\":\"" + Escape(out.string()) + "\",\"name\":\"" + Escape(pad->GetName()) +
-           "\",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" + std::to_string(h < 10 ? 10 : h) +
-           ",\"pad\":" + pad->Describe(objects) + "}";
+    fs::path out = fs::absolute(file, ec);
+    canvases.push_back("{\"out\":\"" + Escape(out.string()) + "\",\"name\":\"" + Escape(pad->GetName()) +
+                       "\",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" +
+                       std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}");
   }
-  job += "]}\n";
+  const std::string objectsFile = tmp.path() + "/objects.root";
   {
     TDirectory::TContext keep(nullptr);
-    TFile f((tmp.path() + "/objects.root").c_str(), "recreate");
+    TFile f(objectsFile.c_str(), "recreate");
     if (!f.IsOpen()) return false;  // TFile reported it
     for (size_t k = 0; k < objects.size(); ++k) {
       std::string key = "o" + std::to_string(k);
@@ -174,20 +179,40 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
     }
     f.Close();
   }
-  const std::string jobFile = tmp.path() + "/job.json";
-  {
+  // Several canvases are drawn by a few renderers side by side (each one is single-threaded).
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));
+  std::vector<pid_t> running;
+  bool ok = true;
+  for (size_t g = 0; g < groups; ++g) {
+    std::string job = "{\"file\":\"" + Escape(objectsFile) + "\",\"canvases\":[";
+    for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
+    job += "]}\n";
+    const std::string jobFile = tmp.path() + "/job" + std::to_string(g) + ".json";
     std::ofstream j(jobFile);
     j << job;
     if (!j.flush()) {
       ::Error(where, "cannot write %s", jobFile.c_str());
-      return false;
+      ok = false;
+      break;
     }
+    pid_t pid = Start({node, dir + "/render.mjs", jobFile});
+    if (!pid) {
+      ::SysError(where, "cannot start %s", node.c_str());
+      ok = false;
+      break;
+    }
+    running.push_back(pid);
   }
-  int rc = Run({node, dir + "/render.mjs", jobFile});
-  if (rc != 0) {
-    ::Error(where, "drawing %s failed (renderer exit status %d)", pads[0].second.c_str(), rc);
+  int failed = 0;
+  for (pid_t pid : running)
+    if (Wait(pid) != 0) ++failed;
+  if (failed) {
+    ::Error(where, "drawing %s%s failed (the renderer reported why)", pads[0].second.c_str(),
+            pads.size() > 1 ? " and others" : "");
     return false;
   }
+  if (!ok) return false;
   for (const auto& [pad, file] : pads)
     ::Info(where, "%s file %s has been created", fs::path(file).extension().string().substr(1).c_str(), file.c_str());
   return true;
