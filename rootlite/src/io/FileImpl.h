@@ -72,6 +72,8 @@ class FileImpl {
   bool WriteAt(int64_t pos, const void* src, size_t n);
   // Should keys created now use 64-bit seeks?
   bool BigKeys() const { return header_.fEND > kStartBigFile; }
+  // The version of keys created now.
+  int16_t KeyVersion() const { return BigKeys() ? kKeyVersionBig : kKeyVersion; }
 
   // Completes and writes a record whose buffer holds room for the key header
   // followed by the payload, compressing the payload with `compress`.
