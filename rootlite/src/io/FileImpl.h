@@ -121,9 +121,6 @@ class FileImpl {
 // descriptions (used when the objects are rewritten by this library).
 void CopyStreamerInfos(FileImpl& src, FileImpl& dst, const std::string& cls, bool keepOurs);
 
-// Compression settings ROOT-style: 100 * algorithm + level.
-inline int CompressionLevel(int setting) { return setting % 100; }
-
 }  // namespace rootlite
 
 #endif

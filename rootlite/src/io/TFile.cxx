@@ -213,11 +213,13 @@ Bool_t TFile::IsWritable() const { return IsOpen() && fImpl->Writable(); }
 std::string TFile::GetPathString() const { return std::string(GetName()) + ":/"; }
 
 Int_t TFile::GetCompressionSettings() const { return fImpl->Header().fCompress; }
+// As ROOT: setting / 100, and 0 (the global default) for negative settings and unknown algorithms.
 Int_t TFile::GetCompressionAlgorithm() const {
   int s = fImpl->Header().fCompress;
-  return s < 100 ? (s > 0 ? 1 : 0) : s / 100;
+  int a = rootlite::zip::AlgorithmOf(s);
+  return s < 0 || a > static_cast<int>(rootlite::zip::Algorithm::kZSTD) ? 0 : a;
 }
-Int_t TFile::GetCompressionLevel() const { return fImpl->Header().fCompress % 100; }
+Int_t TFile::GetCompressionLevel() const { return rootlite::zip::LevelOf(fImpl->Header().fCompress); }
 void TFile::SetCompressionSettings(Int_t settings) { fImpl->Header().fCompress = settings; }
 void TFile::SetCompressionLevel(Int_t level) {
   int s = fImpl->Header().fCompress;
