@@ -22,15 +22,7 @@ config="$prefix/bin/rootlite-config"
 if "$config" --bogus > /dev/null 2>&1; then fail "rootlite-config accepts an unknown option"; fi
 
 # 2. Every installed header compiles on its own, with only the installed include folder.
-ls "$prefix/include/rootlite"/*.h | xargs -P "$jobs" -I{} sh -c \
-  'printf "#include \"%s\"\n" "$(basename "$1")" | c++ -std=c++20 -fsyntax-only -Werror=all -I"$2" -x c++ - 2> "$3/$(basename "$1").err" || { echo "header does not compile alone: $(basename "$1")"; cat "$3/$(basename "$1").err"; exit 255; }' \
-  _ {} "$prefix/include/rootlite" "$work" || fail "a public header is not self-contained"
-
-# Nothing outside the library's sources reaches its internal headers (tests and fuzzers may).
-if grep -rnE '#include "(base|bytes|compression|objects|io|tree|hist|fit|meta|gpad)/' \
-     "$src/rootlite/include" "$src/rootlite/tools" "$src/matcher" "$src/scripts"; then
-  fail "internal headers included outside rootlite/src"
-fi
+bash "$src/tests/headers/check_headers.sh" c++ "$prefix/include/rootlite" || fail "an installed header is not self-contained"
 
 # 3. The guide's examples, built with rootlite-config outside the source tree and run in order.
 mkdir -p "$work/guide" && cd "$work/guide"
