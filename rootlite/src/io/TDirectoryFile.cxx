@@ -131,7 +131,7 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fFile = mother->GetFile();
   auto& impl = fFile->Impl();
   fRecord->fDatimeC = fRecord->fDatimeM = rootlite::DatimeNow();
-  fRecord->fUUID = rootlite::NewUUID();
+  fRecord->fUUID = rootlite::NewUUID(std::string(fFile->GetName()) + ":" + GetPathString());
   fRecord->fSeekParent = fFile->GetSeekDir();
   rootlite::KeyHeader h;
   h.fVersion = impl.BigKeys() ? 1004 : 4;

@@ -385,7 +385,7 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
 
   if (create || recreate) {
     auto& h = impl.Header();
-    h.fUUID = rootlite::NewUUID();
+    h.fUUID = rootlite::NewUUID(GetName());
     h.fEND = rootlite::kBEGIN;
     // top directory record: key, name and title, directory record
     rootlite::KeyHeader kh;
