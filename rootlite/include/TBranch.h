@@ -214,6 +214,7 @@ class TBranch : public TNamed, public TAttFill {
   bool fRaw = false;                 // contents kept as bytes (not interpreted)
   TBranch* fRawSource = nullptr;     // clone of a raw branch: takes the bytes from there
   std::vector<uint8_t> fRawEntry;
+  bool fRawMissing = false;          // the entry last asked for is beyond this branch's entries
   rootlite::BasketCache fCache;
   rootlite::BasketCache fPrevCache;  // the basket before, kept for searches that step back
   std::unique_ptr<rootlite::BasketCache> fEmbedded;
