@@ -13,6 +13,7 @@
 #include "TROOT.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "tree/BranchImpl.h"
 #include "tree/Collections.h"
 
 RL_CLASS_IMPL(TTree, TNamed, 19)
