@@ -95,6 +95,8 @@ class FileImpl {
   // them in order (null otherwise). Anything else the file allocates, writes or
   // reads waits for the records queued before it.
   RecordQueue* WriteQueue();
+  // The queue when records are pending in it (null otherwise).
+  RecordQueue* PendingQueue();
   // Writes every queued record now.
   void WritePending();
   // Writes a record whose payload is already final (used for baskets cloned as bytes).

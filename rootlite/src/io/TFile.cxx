@@ -242,6 +242,8 @@ RecordQueue* FileImpl::WriteQueue() {
   return queue_.get();
 }
 
+RecordQueue* FileImpl::PendingQueue() { return queue_ && !queue_->Empty() ? queue_.get() : nullptr; }
+
 void FileImpl::WritePending() {
   if (queue_ && !queue_->Writing()) queue_->WriteAll();
 }
