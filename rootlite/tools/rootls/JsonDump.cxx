@@ -9,9 +9,11 @@
 #include "TKey.h"
 #include "TLeaf.h"
 #include "TTree.h"
+#include "ObjectDecoder.h"
 #include "TypeDecode.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "objects/PackedReal.h"
 #include "objects/StreamerInfo.h"
 
 namespace rootlite::dump {
@@ -197,34 +199,39 @@ class TreeDumper {
     return obj;
   }
 
-  json ElementValue(TBranchElement* be, RBuffer& r, const EntryBytes&) {
+  // One entry of a TBranchElement. Its bytes lie in the basket buffer, whose
+  // positions object references count from.
+  json ElementValue(TBranchElement* be, RBuffer&, const EntryBytes& e) {
+    RBuffer r(e.basket, e.offset + e.size);
+    r.SetPos(e.offset);
+    decoder_.Reset();
     if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
-    if (be->GetID() < 0) return DecodeTop(r, ParseType(be->GetClassName()));
+    if (be->GetID() < 0) return decoder_.Value(r, be->GetClassName());
     int st = be->GetStreamerType();
-    if (st > 0 && st < 20) return Basic(r, st);
-    if (st > 20 && st < 40) {
+    const StreamerElement* el = Element(be);
+    int base = st > kOffsetP && st < kObject ? st - kOffsetP : st > kOffsetL && st < kOffsetP ? st - kOffsetL : st;
+    PackedReal packed = el ? PackedReal::OfElement(*el) : PackedReal(base == kFloat16);
+    auto one = [&](int code) -> json {
+      if (code == kDouble32 || code == kFloat16) return Number(packed.Read(r));
+      return Basic(r, code);
+    };
+    if (st > 0 && st < kOffsetL && st != kCharStar) return one(st);
+    if (st > kOffsetL && st < kObject) {
       json a = json::array();
-      size_t size = BasicSize(st - 20);
+      size_t size = base == kDouble32 || base == kFloat16 ? packed.Size() : BasicSize(base);
       if (!size) ThrowFormat("member type %d cannot be shown", st);
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 20));
-      return a;
-    }
-    if (st > 40 && st < 60) {
-      json a = json::array();
-      size_t size = BasicSize(st - 40);
-      if (!size) ThrowFormat("member type %d cannot be shown", st);
-      if (r.remaining() > 0) r.ReadU8();  // "data follow" flag
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 40));
+      if (st > kOffsetP && r.remaining() > 0) r.ReadU8();  // "data follow" flag
+      while (r.remaining() >= size) a.push_back(one(base));
       return a;
     }
     if (st == kTString) return Text(r.ReadTStringView());
-    const StreamerElement* el = Element(be);
     if (!el) ThrowFormat("no description of member %d of class %s", be->GetID(), be->GetClassName());
-    return DecodeMember(r, ParseType(el->typeName));
+    return decoder_.Member(r, *el, json::object());
   }
 
   TTree* tree_;
   TFile* file_;
+  ObjectDecoder decoder_{file_->Impl()};
   long long max_;
   std::vector<std::string>& errors_;
 };
