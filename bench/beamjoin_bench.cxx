@@ -38,7 +38,6 @@
 #include "TKey.h"
 #include "TTree.h"
 #include "bytes/Buffer.h"
-#include "io/FileImpl.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -35,6 +35,11 @@ enum EDataType {
   kNoType_t = 0
 };
 
+namespace rootlite {
+// ROOT's name of an EDataType code ("Double_t"), "" for codes without one.
+const char* DataTypeName(int code);
+}  // namespace rootlite
+
 class TLeaf : public TNamed {
   RL_CLASS_DECL(TLeaf)
  public:

@@ -72,9 +72,14 @@ struct DirRecord {
   void Write(WBuffer& b) const;
 };
 
-// TDatime packing of the current local time.
+// TDatime packing of the current local time, or, when SOURCE_DATE_EPOCH is set
+// (reproducible builds), of that time in UTC.
 uint32_t DatimeNow();
-std::array<uint8_t, 16> NewUUID();
+// A random UUID, or, when SOURCE_DATE_EPOCH is set, one derived from it and
+// `seed` (the file's name, and the directory's path inside it).
+std::array<uint8_t, 16> NewUUID(const std::string& seed);
+// SOURCE_DATE_EPOCH when set to a valid time, else -1.
+int64_t SourceDateEpoch();
 
 }  // namespace rootlite
 

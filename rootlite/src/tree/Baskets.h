@@ -18,6 +18,20 @@
 
 namespace rootlite {
 
+// A basket held in memory for reading.
+struct BasketCache {
+  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
+  int64_t first = 0;        // first entry
+  int64_t end = 0;          // one past the last entry
+  int32_t keylen = 0;
+  int32_t last = 0;         // end of the entry data (fLast)
+  int32_t nevbufsize = 0;   // fixed entry size when there are no offsets
+  bool hasOffsets = false;
+  std::vector<uint8_t> bytes;   // key header area + payload
+  std::vector<int32_t> offsets; // entry starts, and `last` appended
+  void Reset() { index = -1; }
+};
+
 int32_t BasketKeyLen(const char* branchName, const char* treeName);
 
 // Reads the basket record at `seek` (expected fNbytes `nbytes`) holding entries

@@ -45,6 +45,9 @@ class ObjectDecoder {
   // objects with their headers, strings and numbers bare.
   json Value(RBuffer& b, const std::string& type);
 
+  // A value of type `t` inside a container (nested containers and strings without a header).
+  json Element(RBuffer& b, const TypeNode& t) { return Inner(b, t, 0); }
+
   // The description of class `cls`: the version with that checksum or number, else any.
   const StreamerInfo* Find(const std::string& cls, int version = -1, uint32_t checksum = 0);
 
