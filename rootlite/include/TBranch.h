@@ -188,6 +188,7 @@ class TBranch : public TNamed, public TAttFill {
   bool fRaw = false;                 // contents kept as bytes (not interpreted)
   TBranch* fRawSource = nullptr;     // clone of a raw branch: takes the bytes from there
   std::vector<uint8_t> fRawEntry;
+  bool fRawMissing = false;          // the entry last asked for is beyond this branch's entries
   // The baskets held for reading, the open basket for writing and the leaf plan (tree/BranchImpl.h).
   std::unique_ptr<rootlite::BranchImpl> fImpl;
   bool fPlanReady = false;  // the leaf plan and the fast-path fields are up to date

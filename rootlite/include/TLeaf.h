@@ -101,7 +101,9 @@ class TLeaf : public TNamed {
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
  protected:
-  void ReadLeafBase(rootlite::RBuffer& b);
+  // `minLen`: the smallest element count accepted (-1: unknown, as ROOT writes
+  // for members streamed by a TStreamerLoop).
+  void ReadLeafBase(rootlite::RBuffer& b, Int_t minLen = 0);
   void WriteLeafBase(rootlite::WBuffer& b) const;
 
   Int_t fLen = 1;

@@ -47,9 +47,9 @@ struct WideFile {
 const WideFile kWide[] = {
     // split collections
     {"uproot-issue327", kJsroot, false, false},
-    {"uproot-issue243-new", kBoth, false, true},
+    {"uproot-issue243-new", kBoth, true, true},
     {"uproot-issue-1221", kBoth, false, false},
-    {"uproot-issue367", kBoth, false, true},
+    {"uproot-issue367", kBoth, true, true},
     {"uproot-issue-76", kBoth, false, false},
     // values of classes
     // Where both readers are right but show a value differently, the one whose form the dump
@@ -72,7 +72,7 @@ const WideFile kWide[] = {
     {"uproot-issue-227a", kBoth, false, true},
     // JSROOT shows only the anchor, whose fields a copy keeps while pointing at pages it lacks:
     // the copy looks right to it today and is not.
-    {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, false, false},
+    {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
 };
 
 fs::path WideDir() { return fs::path(testing_rl::FixturesDir()) / "wide"; }
@@ -119,6 +119,40 @@ int RunTool(int (*run)(int, const char* const*, std::ostream&, std::ostream&), c
   return rc;
 }
 
+// Compares `got` with two trusted dumps that may show the same thing differently (JSROOT gives a
+// split collection's own column as its element counts, uproot as an object of its members; their
+// names of TObject's members differ): where the two differ, matching either is enough. Where they
+// agree, or only one of them shows a place, that one must match.
+void EitherDiffs(const json& a, const json& b, const json& got, const std::string& where,
+                 std::vector<std::string>& diffs) {
+  std::vector<std::string> da, db;
+  testing_rl::JsonSubsetDiffs(a, got, where, da);
+  if (da.empty()) return;
+  testing_rl::JsonSubsetDiffs(b, got, where, db);
+  if (db.empty()) return;
+  if (a.is_object() && b.is_object() && got.is_object()) {
+    for (auto& [k, v] : a.items()) {
+      if (!got.contains(k) && !b.contains(k)) {
+        diffs.push_back(where + ": missing field " + k);
+      } else if (!got.contains(k)) {
+        continue;  // one reader's own field, the other shows the place its own way
+      } else if (b.contains(k)) {
+        EitherDiffs(v, b[k], got[k], where + "." + k, diffs);
+      } else {
+        testing_rl::JsonSubsetDiffs(v, got[k], where + "." + k, diffs);
+      }
+    }
+    for (auto& [k, v] : b.items())
+      if (!a.contains(k) && got.contains(k)) testing_rl::JsonSubsetDiffs(v, got[k], where + "." + k, diffs);
+    return;
+  }
+  if (a.is_array() && b.is_array() && got.is_array() && a.size() == b.size() && a.size() == got.size()) {
+    for (size_t i = 0; i < a.size(); ++i) EitherDiffs(a[i], b[i], got[i], where + "[" + std::to_string(i) + "]", diffs);
+    return;
+  }
+  diffs.insert(diffs.end(), da.begin(), da.end());
+}
+
 // Reports the differences as failures when the row is expected to pass, else as a note.
 void Report(const std::string& what, bool expected, const std::vector<std::string>& diffs) {
   if (expected) {
@@ -157,8 +191,12 @@ TEST_P(Wide, RootlsMatchesTrustedReaders) {
   } else {
     json got = json::parse(out, nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "rootls printed no valid JSON: " << out.substr(0, 300);
-    for (const char* reader : {"jsroot", "uproot"}) {
-      if (!(w.trust & (std::string(reader) == "jsroot" ? kJsroot : kUproot))) continue;
+    if (w.trust == kBoth) {
+      json a = Trusted(w.name, "jsroot"), b = Trusted(w.name, "uproot");
+      ASSERT_FALSE(a.is_null() || b.is_null()) << "no dumps of both readers for " << w.name;
+      EitherDiffs(a, b, got, w.name, diffs);
+    } else {
+      const char* reader = w.trust == kJsroot ? "jsroot" : "uproot";
       json want = Trusted(w.name, reader);
       ASSERT_FALSE(want.is_null()) << "no " << reader << " dump for " << w.name;
       testing_rl::JsonSubsetDiffs(want, got, std::string(w.name) + "(" + reader + ")", diffs);

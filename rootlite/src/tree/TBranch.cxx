@@ -582,7 +582,11 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t getall) {
 
 Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
   if (TestBit(kDoNotProcess) && !getall) return 0;
-  if (entry < 0 || entry >= fEntries) return 0;
+  if (entry < 0 || entry >= fEntries) {
+    fRawMissing = true;
+    return 0;
+  }
+  fRawMissing = false;
   // a damaged basket is reported when it is first read; searches that come back to it fail at once
   const rootlite::BranchImpl& m = *fImpl;
   if (!m.badBaskets.empty() && std::find(m.badBaskets.begin(), m.badBaskets.end(), BasketOf(entry)) != m.badBaskets.end() &&
@@ -684,6 +688,8 @@ Int_t TBranch::Fill() {
   if (TestBit(kDoNotProcess)) return 0;
   if (!fPlanReady) BuildPlan();
   Int_t nbytes = 0;
+  // a branch that holds fewer entries than its tree (ROOT writes such) keeps them in the copy
+  if (fRawSource && fRawSource->fRawMissing) return 0;
   if (fRaw || fRawSource) {
     const std::vector<uint8_t>& raw = fRawSource ? fRawSource->RawEntry() : fRawEntry;
     nbytes = AppendEntry(raw.data(), raw.size());

@@ -123,7 +123,7 @@ void TLeaf::EnsureCapacity(Int_t n) {
   if (fAddress == fOwn.data()) fCapacity = static_cast<Int_t>((fOwn.size() - 1) * 8 / elem);
 }
 
-void TLeaf::ReadLeafBase(rootlite::RBuffer& b) {
+void TLeaf::ReadLeafBase(rootlite::RBuffer& b, Int_t minLen) {
   auto h = b.ReadVersion("TLeaf");
   TNamed::ReadStreamer(b);
   fLen = b.ReadI32();
@@ -135,7 +135,7 @@ void TLeaf::ReadLeafBase(rootlite::RBuffer& b) {
   fLeafCount = dynamic_cast<TLeaf*>(r.object);
   if (r.object && !fLeafCount && r.isNew) delete r.object;
   b.CheckByteCount(h, "TLeaf");
-  if (fLen < 0 || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
+  if (fLen < minLen || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
   if (fLenType < 0 || fLenType > 16) rootlite::ThrowFormat("leaf %s declares %d bytes per element", GetName(), fLenType);
   // dimensions beyond the first, from the title "x[n][3][2]"
   fDims.clear();
@@ -299,7 +299,7 @@ const char* TLeafElement::GetTypeName() const { return fBranch ? fBranch->GetCla
 
 void TLeafElement::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TLeafElement");
-  ReadLeafBase(b);
+  ReadLeafBase(b, -1);
   fID = b.ReadI32();
   fType = b.ReadI32();
   b.CheckByteCount(h, "TLeafElement");
