@@ -52,16 +52,12 @@ const WideFile kWide[] = {
     {"uproot-issue367", kBoth, true, true},
     {"uproot-issue-76", kBoth, false, false},
     // values of classes
-    // Where both readers are right but show a value differently, the one whose form the dump
-    // follows: uproot also gives the parent of a split object a column of whole objects (with
-    // "@fBits" for TObject's members) and JSROOT wraps a top-level bitset in {"This": [...]}.
-    // uproot unpacks 32-bit Double32_t ranges with 2^32 steps instead of 2^32-1.
     {"uproot-HZZ-objects", kUproot, true, false},
-    {"uproot-issue-569", kJsroot, true, true},
+    {"uproot-issue-569", kBoth, true, true},
     {"uproot-issue-275-split1", kJsroot, true, true},
-    {"uproot-issue-1229", kJsroot, true, true},
-    {"uproot-issue-40", kUproot, true, true},
-    {"uproot-demo-double32", kJsroot, true, true},
+    {"uproot-issue-1229", kBoth, true, true},
+    {"uproot-issue-40", kBoth, true, true},
+    {"uproot-demo-double32", kBoth, true, true},
     {"uproot-double32-float16", kUproot, false, false},
     // format corners
     {"uproot-issue187", kBoth, false, false},
