@@ -72,28 +72,6 @@ void FileHeader::Write(WBuffer& b) const {
   while (b.pos() < static_cast<size_t>(fBEGIN)) b.WriteU8(0);
 }
 
-namespace {
-// Walks the compression block headers of a payload: they must tile it exactly
-// and declare `objlen` bytes in total, so that the output can be sized safely.
-void CheckFrames(const uint8_t* p, size_t n, size_t objlen) {
-  size_t pos = 0, total = 0;
-  while (pos < n) {
-    if (n - pos < 9) ThrowFormat("compressed payload ends inside a block header at byte %zu of %zu", pos, n);
-    const uint8_t* h = p + pos;
-    size_t c = h[3] | (h[4] << 8) | (static_cast<size_t>(h[5]) << 16);
-    size_t u = h[6] | (h[7] << 8) | (static_cast<size_t>(h[8]) << 16);
-    if (c > n - pos - 9)
-      ThrowFormat("compressed block at byte %zu declares %zu bytes, but only %zu follow", pos, c, n - pos - 9);
-    if (u > objlen - total)
-      ThrowFormat("compressed blocks declare more than the %zu bytes the record holds", objlen);
-    total += u;
-    pos += 9 + c;
-  }
-  if (total != objlen)
-    ThrowFormat("compressed blocks hold %zu bytes, but the record declares %zu", total, objlen);
-}
-}  // namespace
-
 void FileImpl::ReadAt(int64_t pos, void* dst, size_t n) {
   if (!backend_) ThrowFormat("file is not open");
   backend_->ReadAt(pos, dst, n);
@@ -146,7 +124,7 @@ void FileImpl::ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out) {
   zscratch_.resize(static_cast<size_t>(stored));
   ReadAt(h.fSeekKey + h.fKeyLen, zscratch_.data(), zscratch_.size());
   // The block headers bound what we allocate: check them before sizing the output.
-  CheckFrames(zscratch_.data(), zscratch_.size(), static_cast<size_t>(h.fObjLen));
+  zip::CheckFrames(zscratch_.data(), zscratch_.size(), static_cast<size_t>(h.fObjLen));
   out.resize(static_cast<size_t>(h.fKeyLen) + static_cast<size_t>(h.fObjLen));
   ReadAt(h.fSeekKey, out.data(), h.fKeyLen);
   zip::Unzip(zscratch_.data(), zscratch_.size(), out.data() + h.fKeyLen, static_cast<size_t>(h.fObjLen));

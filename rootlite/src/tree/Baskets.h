@@ -32,7 +32,12 @@ struct BasketCache {
   void Reset() { index = -1; }
 };
 
-int32_t BasketKeyLen(const char* branchName, const char* treeName);
+// Bytes of TBasket fields at the end of a basket's key header.
+constexpr size_t kBasketFieldsSize = 19;
+
+// The key header of a basket record of branch `branchName` of tree `treeName`
+// (always 64-bit seeks), with room for the TBasket fields.
+KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t seekPdir, int16_t cycle);
 
 // Reads the basket record at `seek` (expected fNbytes `nbytes`) holding entries
 // [first, end) into `cache`. Throws FormatError on any inconsistency.

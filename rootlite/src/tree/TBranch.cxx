@@ -654,7 +654,8 @@ void TBranch::EncodeEntry(rootlite::WBuffer& b) {
 
 void TBranch::StartEntry() {
   if (fImpl->writeBuf.pos() == 0) {
-    if (fBasketKeyLen == 0) fBasketKeyLen = rootlite::BasketKeyLen(GetName(), fTree ? fTree->GetName() : "");
+    if (fBasketKeyLen == 0)
+      fBasketKeyLen = rootlite::BasketKeyHeader(GetName(), fTree ? fTree->GetName() : "", 0, 0).fKeyLen;
     // a basket grows with its entries; the up-front reservation is bounded (a damaged source may declare any size)
     fImpl->writeBuf.Reserve(static_cast<size_t>(std::clamp(fBasketSize, 0, 1 << 24)) + 1024);
     fImpl->writeBuf.Resize(static_cast<size_t>(fBasketKeyLen));
