@@ -30,6 +30,7 @@
 
 #include "TFile.h"
 #include "TH2F.h"
+#include "TROOT.h"
 #include "TTree.h"
 
 namespace {
@@ -127,6 +128,7 @@ struct Track {
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) return 2;
+  ROOT::EnableImplicitMT();  // baskets zipped on a pool; the files are the same
   std::mt19937_64 rng(o.seed);
   std::uniform_real_distribution<double> uni(0, 1);
   std::normal_distribution<double> gauss(0, 1);
