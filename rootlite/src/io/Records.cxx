@@ -14,6 +14,20 @@ int32_t KeyHeader::ComputeKeyLen() const {
   return (IsBig() ? 34 : 26) + len(fClassName) + len(fName) + len(fTitle) + static_cast<int32_t>(fExtra.size());
 }
 
+KeyHeader MakeKeyHeader(int16_t version, std::string className, std::string name, std::string title,
+                        int64_t seekPdir, int16_t cycle, size_t extra) {
+  KeyHeader h;
+  h.fVersion = version;
+  h.fClassName = std::move(className);
+  h.fName = std::move(name);
+  h.fTitle = std::move(title);
+  h.fSeekPdir = seekPdir;
+  h.fCycle = cycle;
+  h.fExtra.assign(extra, 0);
+  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  return h;
+}
+
 void KeyHeader::Read(RBuffer& b) {
   size_t start = b.pos();
   fNbytes = b.ReadI32();

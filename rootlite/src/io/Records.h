@@ -51,6 +51,15 @@ struct KeyHeader {
   bool IsCompressed() const { return fObjLen > fNbytes - fKeyLen; }
 };
 
+// Key versions: 4 with 32-bit seeks, 1004 with 64-bit seeks.
+constexpr int16_t kKeyVersion = 4;
+constexpr int16_t kKeyVersionBig = 1004;
+
+// The header of a new record's key: version, strings, directory and cycle set,
+// fKeyLen computed, with `extra` zero bytes after the strings for the writer to fill.
+KeyHeader MakeKeyHeader(int16_t version, std::string className, std::string name, std::string title,
+                        int64_t seekPdir, int16_t cycle, size_t extra = 0);
+
 // TDirectory record (60 bytes; the small form pads to the size of the large one).
 //   version(2) fDatimeC(4) fDatimeM(4) fNbytesKeys(4) fNbytesName(4)
 //   fSeekDir fSeekParent fSeekKeys (4 each, or 8 with version > 1000)

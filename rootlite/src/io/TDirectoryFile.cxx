@@ -36,14 +36,8 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fRecord->fDatimeC = fRecord->fDatimeM = rootlite::DatimeNow();
   fRecord->fUUID = rootlite::NewUUID(std::string(fFile->GetName()) + ":" + GetPathString());
   fRecord->fSeekParent = fFile->GetSeekDir();
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = "TDirectory";
-  h.fName = GetName();
-  h.fTitle = GetTitle();
-  h.fSeekPdir = mother->GetSeekDir();
-  h.fCycle = mother->NextCycle(GetName());
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), "TDirectory", GetName(), GetTitle(),
+                                                  mother->GetSeekDir(), mother->NextCycle(GetName()));
   rootlite::WBuffer buf;
   buf.Resize(h.fKeyLen);
   // fSeekDir is known only once the record is placed; write it after allocation.
@@ -235,14 +229,8 @@ Int_t TDirectoryFile::WriteTObject(const TObject* obj, const char* name, Option_
       delete old;
     }
   }
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = obj->ClassName();
-  h.fName = keyname;
-  h.fTitle = obj->GetTitle();
-  h.fSeekPdir = GetSeekDir();
-  h.fCycle = NextCycle(keyname.c_str());
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), obj->ClassName(), keyname, obj->GetTitle(),
+                                                  GetSeekDir(), NextCycle(keyname.c_str()));
   rootlite::WBuffer buf(4096);
   buf.Resize(h.fKeyLen);
   rootlite::MapTopObject(buf, obj);
@@ -273,14 +261,8 @@ void TDirectoryFile::WriteKeysAndRecord() {
   if (!fModified && fRecord->fSeekKeys > 0) return;
   auto& impl = fFile->Impl();
   if (fRecord->fSeekKeys > 0 && fRecord->fNbytesKeys > 0) impl.Free(fRecord->fSeekKeys, fRecord->fNbytesKeys);
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = (fFile == this) ? "TFile" : "TDirectory";
-  h.fName = GetName();
-  h.fTitle = GetTitle();
-  h.fSeekPdir = GetSeekDir();
-  h.fCycle = 1;
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), fFile == this ? "TFile" : "TDirectory", GetName(),
+                                                  GetTitle(), GetSeekDir(), 1);
   rootlite::WBuffer buf;
   buf.Resize(h.fKeyLen);
   buf.WriteI32(fKeys->GetSize());

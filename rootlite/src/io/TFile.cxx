@@ -117,14 +117,7 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
     h.fUUID = rootlite::NewUUID(GetName());
     h.fEND = rootlite::kBEGIN;
     // top directory record: key, name and title, directory record
-    rootlite::KeyHeader kh;
-    kh.fVersion = 4;
-    kh.fClassName = "TFile";
-    kh.fName = GetName();
-    kh.fTitle = GetTitle();
-    kh.fSeekPdir = 0;
-    kh.fCycle = 1;
-    kh.fKeyLen = static_cast<int16_t>(kh.ComputeKeyLen());
+    rootlite::KeyHeader kh = rootlite::MakeKeyHeader(rootlite::kKeyVersion, "TFile", GetName(), GetTitle(), 0, 1);
     rootlite::WBuffer buf;
     buf.Resize(kh.fKeyLen);
     buf.WriteTString(GetName());
@@ -220,11 +213,13 @@ Bool_t TFile::IsWritable() const { return IsOpen() && fImpl->Writable(); }
 std::string TFile::GetPathString() const { return std::string(GetName()) + ":/"; }
 
 Int_t TFile::GetCompressionSettings() const { return fImpl->Header().fCompress; }
+// As ROOT: setting / 100, and 0 (the global default) for negative settings and unknown algorithms.
 Int_t TFile::GetCompressionAlgorithm() const {
   int s = fImpl->Header().fCompress;
-  return s < 100 ? (s > 0 ? 1 : 0) : s / 100;
+  int a = rootlite::zip::AlgorithmOf(s);
+  return s < 0 || a > static_cast<int>(rootlite::zip::Algorithm::kZSTD) ? 0 : a;
 }
-Int_t TFile::GetCompressionLevel() const { return fImpl->Header().fCompress % 100; }
+Int_t TFile::GetCompressionLevel() const { return rootlite::zip::LevelOf(fImpl->Header().fCompress); }
 void TFile::SetCompressionSettings(Int_t settings) { fImpl->Header().fCompress = settings; }
 void TFile::SetCompressionLevel(Int_t level) {
   int s = fImpl->Header().fCompress;
@@ -256,14 +251,8 @@ void TFile::WriteStreamerInfo() {
   auto infos = rootlite::StreamerInfoClosure(names, impl.ExtraInfos());
   auto& h = impl.Header();
   if (h.fSeekInfo > 0 && h.fNbytesInfo > 0) impl.Free(h.fSeekInfo, h.fNbytesInfo);
-  rootlite::KeyHeader kh;
-  kh.fVersion = impl.BigKeys() ? 1004 : 4;
-  kh.fClassName = "TList";
-  kh.fName = "StreamerInfo";
-  kh.fTitle = "Doubly linked list";
-  kh.fSeekPdir = rootlite::kBEGIN;
-  kh.fCycle = 1;
-  kh.fKeyLen = static_cast<int16_t>(kh.ComputeKeyLen());
+  rootlite::KeyHeader kh =
+      rootlite::MakeKeyHeader(impl.KeyVersion(), "TList", "StreamerInfo", "Doubly linked list", rootlite::kBEGIN, 1);
   rootlite::WBuffer buf(8192);
   buf.Resize(kh.fKeyLen);
   rootlite::WriteStreamerInfoList(buf, infos);
@@ -289,14 +278,8 @@ void TFile::WriteTrailer() {
     h.fNbytesFree = 0;
     const auto& gaps = impl.Gaps();
     int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
-    rootlite::KeyHeader kh;
-    kh.fVersion = impl.BigKeys() ? 1004 : 4;
-    kh.fClassName = "TFile";
-    kh.fName = GetName();
-    kh.fTitle = GetTitle();
-    kh.fSeekPdir = rootlite::kBEGIN;
-    kh.fCycle = 1;
-    kh.fKeyLen = static_cast<int16_t>(kh.ComputeKeyLen());
+    rootlite::KeyHeader kh =
+        rootlite::MakeKeyHeader(impl.KeyVersion(), "TFile", GetName(), GetTitle(), rootlite::kBEGIN, 1);
     bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
     int32_t perFree = bigFree ? 18 : 10;
     int32_t nbytes = kh.fKeyLen + nfree * perFree;

@@ -32,7 +32,12 @@ struct BasketCache {
   void Reset() { index = -1; }
 };
 
-int32_t BasketKeyLen(const char* branchName, const char* treeName);
+// Bytes of TBasket fields at the end of a basket's key header.
+constexpr size_t kBasketFieldsSize = 19;
+
+// The key header of a basket record of branch `branchName` of tree `treeName`
+// (always 64-bit seeks), with room for the TBasket fields.
+KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t seekPdir, int16_t cycle);
 
 // Reads the basket record at `seek` (expected fNbytes `nbytes`) holding entries
 // [first, end) into `cache`. Throws FormatError on any inconsistency.
@@ -45,6 +50,11 @@ void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, con
 // Parses a basket embedded in a TBranch record (positioned after its class
 // tag). Fills the cache except `first`/`end`. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
+
+// Completes the open basket of `branch` in buf (its offset table) and the key
+// header of its record; false if buf cannot hold the key header.
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h);
 
 // Writes the open basket of `branch`: buf holds room for the key header and the
 // entries; offsets are the entry starts (empty for fixed-size entries).
