@@ -44,6 +44,18 @@ KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
                       const char* branchName, BasketCache& cache);
 
+// LoadBasketRecord in two steps, the second safe on any thread: the checks and
+// reads of the record (on the file's thread), then its decompression and parsing.
+struct StoredBasket {
+  KeyHeader header;
+  bool compressed = false;
+  std::vector<uint8_t> stored;  // the compressed payload
+};
+void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
+                      BasketCache& cache);
+void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
+                        BasketCache& cache);
+
 // The bytes of `entry` in a loaded basket.
 void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, const char* branchName);
 

@@ -10,6 +10,7 @@
 
 #include "TBranch.h"
 #include "bytes/Buffer.h"
+#include "tree/BasketReadAhead.h"
 #include "tree/Baskets.h"
 
 namespace rootlite {
@@ -37,6 +38,7 @@ struct BranchImpl {
   }
   std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
   std::vector<LeafPlan> plan;
+  std::unique_ptr<BasketReadAhead> readAhead;  // implicit MT: the next baskets, decompressed on the pool
   // baskets queued for writing (implicit MT) and not yet written
   int pendingBaskets = 0;
   FileImpl* pendingFile = nullptr;

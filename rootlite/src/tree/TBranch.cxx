@@ -9,8 +9,10 @@
 #include "TLeaf.h"
 #include "TTree.h"
 #include "io/FileImpl.h"
+#include "io/ImplicitMT.h"
 #include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
+#include "tree/BasketReadAhead.h"
 #include "tree/Baskets.h"
 #include "tree/BranchImpl.h"
 
@@ -430,11 +432,35 @@ bool TBranch::LoadBasket(int index) {
   if (!f || !f->IsOpen()) ThrowFormat("the file of branch %s is not open", GetName());
   if (index < 0 || index >= fWriteBasket || index >= static_cast<int>(fBasketSeek.size()))
     ThrowFormat("basket %d of branch %s does not exist", index, GetName());
-  if (fImpl->pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
-  int64_t first = fBasketEntry[index];
-  int64_t end = index + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[index + 1] : fEntries;
-  rootlite::LoadBasketRecord(f->Impl(), fBasketSeek[index], fBasketBytes[index], first, end, GetName(), fImpl->cache);
-  fImpl->cache.index = index;
+  rootlite::BranchImpl& m = *fImpl;
+  if (m.pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
+  int count = std::min<int>(fWriteBasket, static_cast<int>(std::min(fBasketSeek.size(), fBasketBytes.size())));
+  auto place = [this](int i) {
+    rootlite::BasketReadAhead::Place p;
+    p.seek = fBasketSeek[i];
+    p.nbytes = fBasketBytes[i];
+    p.first = fBasketEntry[i];
+    p.end = i + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[i + 1] : fEntries;
+    return p;
+  };
+  // with implicit MT the baskets that follow are decompressed on the pool
+  std::shared_ptr<rootlite::ThreadPool> pool = count > 1 ? rootlite::ImplicitPool() : nullptr;
+  if (!pool)
+    m.readAhead.reset();
+  else if (!m.readAhead || m.readAhead->Pool() != pool.get())
+    m.readAhead = std::make_unique<rootlite::BasketReadAhead>(std::move(pool), GetName());
+  if (!m.readAhead || !m.readAhead->Take(index, m.cache)) {
+    rootlite::BasketReadAhead::Place p = place(index);
+    rootlite::LoadBasketRecord(f->Impl(), p.seek, p.nbytes, p.first, p.end, GetName(), m.cache);
+  }
+  m.cache.index = index;
+  if (m.readAhead) {
+    auto skip = [&m](int i) {
+      return i == m.cache.index || i == m.prevCache.index ||
+             std::find(m.badBaskets.begin(), m.badBaskets.end(), i) != m.badBaskets.end();
+    };
+    m.readAhead->Schedule(f->Impl(), index, count, place, skip);
+  }
   return true;
 }
 
