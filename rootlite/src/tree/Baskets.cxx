@@ -164,7 +164,6 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   c.hasOffsets = !offsets.empty();
   c.first = 0;
   c.end = nevbuf;
-  c.index = -2;
   if (c.hasOffsets) {
     if (offsets.size() < static_cast<size_t>(nevbuf)) ThrowFormat("embedded basket has %zu offsets for %d entries", offsets.size(), nevbuf);
     c.offsets.assign(offsets.begin(), offsets.begin() + nevbuf);
