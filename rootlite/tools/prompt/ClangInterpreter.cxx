@@ -2,6 +2,7 @@
 // unit of the prompt that includes clang's and LLVM's headers.
 #include "ClangInterpreter.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -69,7 +70,10 @@ bool PchIsCurrent(const std::string& pch, const std::string& headerList) {
 
 llvm::Expected<std::unique_ptr<clang::Interpreter>> MakeInterpreter(const ClangInterpreter::Options& o,
                                                                    const std::string& pch) {
-  std::vector<std::string> store = {"-std=c++20", "-O" + std::to_string(o.optimization), "-fno-color-diagnostics"};
+  // an expression whose value is printed is not unused
+  std::vector<std::string> store = {"-std=c++20", "-O" + std::to_string(o.optimization), "-fPIC",
+                                    "-fno-color-diagnostics", "-Wno-unused-comparison", "-Wno-unused-result",
+                                    "-Wno-unused-value"};
   if (!o.resourceDir.empty()) {
     store.push_back("-resource-dir");
     store.push_back(o.resourceDir);
@@ -315,7 +319,10 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   Impl& impl = *self->fImpl;
 
   std::string pch;
-  if (!options.pch.empty() && PchIsCurrent(options.pch, options.pch + ".headers")) pch = options.pch;
+  // the precompiled preamble comes with the library of its code
+  if (!options.pch.empty() && PchIsCurrent(options.pch, options.pch + ".headers") &&
+      dlopen(options.pchLibrary.c_str(), RTLD_NOW | RTLD_GLOBAL))
+    pch = options.pch;
   auto interp = MakeInterpreter(options, pch);
   if (!interp && !pch.empty()) {
     llvm::consumeError(interp.takeError());
@@ -343,6 +350,9 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
     return nullptr;
   }
   if (options.optimization > 0) InstallOptimizer(*jit, impl.tm.get(), options.optimization);
+  jit->getExecutionSession().setErrorReporter([](llvm::Error err) {
+    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(std::move(err)).c_str());
+  });
 
   std::string preamble = options.preamble;
   if (!impl.usedPch || preamble.empty()) {
@@ -366,10 +376,11 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
       r.status = Status::kCompileError;
       return r;
     }
-    // compiled but could not run (a symbol no loaded library defines):
-    // take the input back so that it can be given again
+    // compiled but could not be linked (a symbol that no loaded library
+    // defines): its declarations stay, as taking it back would leave the JIT
+    // with a failed module of the name the next input gets
     std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
-    if (auto u = fImpl->interp->Undo(1)) llvm::consumeError(std::move(u));
+    ++fImpl->inputs;
     r.status = Status::kRunError;
     return r;
   }

@@ -22,6 +22,7 @@ class ClangInterpreter {
     std::vector<std::string> includeDirs;
     std::string resourceDir;    // clang's own headers (stddef.h, ...)
     std::string pch;            // precompiled preamble; "" or unusable: parse `preamble`
+    std::string pchLibrary;     // the code of the precompiled preamble's inline functions
     std::string preamble;       // code compiled before the first input
     int optimization = 2;       // -O level for the code of each input
   };

@@ -135,7 +135,7 @@ std::string ExecutableDir() {
 // bin/../lib/rootlite), else in the source and build trees it was built from.
 struct Layout {
   std::vector<std::string> includeDirs;
-  std::string preambleHeader, pch;
+  std::string preambleHeader, pch, pchLibrary;
 };
 
 Layout FindLayout() {
@@ -145,6 +145,7 @@ Layout FindLayout() {
     l.includeDirs = {prefix + "/include/rootlite"};
     l.preambleHeader = prefix + "/lib/rootlite/PromptHeaders.h";
     l.pch = prefix + "/lib/rootlite/PromptHeaders.pch";
+    l.pchLibrary = prefix + "/lib/rootlite/PromptHeaders.so";
     return l;
   }
   l.includeDirs = {ROOTLITE_INCLUDE_DIR};
@@ -153,6 +154,7 @@ Layout FindLayout() {
 #endif
   l.preambleHeader = ROOTLITE_PROMPT_HEADER;
   l.pch = ROOTLITE_PROMPT_PCH;
+  l.pchLibrary = ROOTLITE_PROMPT_PCH_LIBRARY;
   return l;
 }
 
@@ -177,6 +179,7 @@ std::unique_ptr<Prompt> Prompt::Create() {
   o.includeDirs = layout.includeDirs;
   o.resourceDir = ROOTLITE_CLANG_RESOURCE_DIR;
   o.pch = layout.pch;
+  o.pchLibrary = layout.pchLibrary;
   o.preamble = "#include " + Literal(layout.preambleHeader) + "\n";
   std::string error;
   p->fInterp = ClangInterpreter::Create(o, &error);
