@@ -5,7 +5,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libdeflate-dev liblzma-dev liblz4-dev libzstd-dev libxxhash-dev
       libgsl-dev libclang-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      python3-iminuit)
+      python3-iminuit
+      clang-19 libclang-19-dev libclang-cpp19-dev llvm-19-dev libreadline-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
