@@ -227,6 +227,8 @@ nlohmann::ordered_json DecodeTop(RBuffer& b, const TypeNode& t) {
   return out;
 }
 
+nlohmann::ordered_json DecodeElement(RBuffer& b, const TypeNode& t) { return DecodeInner(b, t, 0); }
+
 nlohmann::ordered_json DecodeMember(RBuffer& b, const TypeNode& t) {
   if (t.kind == TypeNode::kString) {
     auto h = b.ReadVersion("string");

@@ -34,6 +34,8 @@ size_t BasicSize(int code);
 // A top-level container branch entry (byte count and version, then the body);
 // `string`/`TString` top-level entries have no header.
 nlohmann::ordered_json DecodeTop(RBuffer& b, const TypeNode& t);
+// One value as it follows others inside a container: no header of its own.
+nlohmann::ordered_json DecodeElement(RBuffer& b, const TypeNode& t);
 // A container as a class member of a split object (always with a header).
 nlohmann::ordered_json DecodeMember(RBuffer& b, const TypeNode& t);
 
