@@ -3,6 +3,7 @@
 // clang interpreter costs a noticeable start-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <setjmp.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,29 +14,18 @@ namespace rootlite {
 namespace {
 const int kHistoryLines = 1000;
 
-// Set by the signal handler, read by readline's hook for interrupted reads.
-volatile sig_atomic_t interrupted = 0;
-
-int OnInterruptedRead() {
-  if (!interrupted) return 0;
-  interrupted = 0;
-  rl_free_line_state();
-  rl_replace_line("", 0);
-  rl_crlf();
-  rl_on_new_line();
-  rl_redisplay();
-  return 0;
-}
+// Where Ctrl-C at the input line returns to: readline has restored the
+// terminal and hands the signal on to the prompt's handler, which jumps here.
+sigjmp_buf* volatile reading = nullptr;
 }  // namespace
 
-void LineReader::Interrupted() { interrupted = 1; }
+void LineReader::Interrupted() {
+  if (sigjmp_buf* r = reading) siglongjmp(*r, 1);
+}
 
 LineReader::LineReader(std::FILE* in) : fIn(in), fTerminal(isatty(fileno(in)) && isatty(STDOUT_FILENO)) {
   if (!fTerminal) return;
   rl_instream = in;
-  // Ctrl-C is the prompt's own: it interrupts running code
-  rl_catch_signals = 0;
-  rl_signal_event_hook = OnInterruptedRead;
   using_history();
   if (const char* home = std::getenv("HOME"); home && *home) {
     fHistoryFile = std::string(home) + "/.rootlite_history";
@@ -48,7 +38,16 @@ LineReader::~LineReader() = default;
 
 bool LineReader::ReadLine(const char* prompt, std::string* line) {
   if (fTerminal) {
+    sigjmp_buf env;
+    if (sigsetjmp(env, 1)) {
+      // Ctrl-C: the line is dropped, a new prompt shown
+      reading = nullptr;
+      std::fputs("\n", stdout);
+      std::fflush(stdout);
+    }
+    reading = &env;
     char* l = readline(prompt);
+    reading = nullptr;
     if (!l) return false;
     *line = l;
     std::free(l);

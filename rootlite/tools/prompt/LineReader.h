@@ -24,8 +24,8 @@ class LineReader {
   // Adds a complete input to the history (and its file) at once, so that it
   // survives however the session ends.
   void AddHistory(const std::string& entry);
-  // Called from a SIGINT handler (async-signal-safe): the line being edited
-  // is dropped and a fresh prompt shown.
+  // Called from the SIGINT handler: while a line is read, it is dropped and
+  // the prompt shown again (readline restored the terminal before).
   static void Interrupted();
 
  private:

@@ -142,6 +142,8 @@ Layout FindLayout() {
   Layout l;
   std::string prefix = DirName(ExecutableDir());
   if (IsFile(prefix + "/include/rootlite/TROOT.h") && IsFile(prefix + "/lib/rootlite/PromptHeaders.h")) {
+    // the precompiled header and its library are not installed: both would
+    // name the build's files
     l.includeDirs = {prefix + "/include/rootlite"};
     l.preambleHeader = prefix + "/lib/rootlite/PromptHeaders.h";
     l.pch = prefix + "/lib/rootlite/PromptHeaders.pch";
@@ -149,9 +151,6 @@ Layout FindLayout() {
     return l;
   }
   l.includeDirs = {ROOTLITE_INCLUDE_DIR};
-#ifdef ROOTLITE_INTERNAL_DIR
-  l.includeDirs.push_back(ROOTLITE_INTERNAL_DIR);
-#endif
   l.preambleHeader = ROOTLITE_PROMPT_HEADER;
   l.pch = ROOTLITE_PROMPT_PCH;
   l.pchLibrary = ROOTLITE_PROMPT_PCH_LIBRARY;
@@ -203,7 +202,7 @@ std::unique_ptr<Prompt> Prompt::Create() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_ONSTACK | SA_NODEFER;
   for (int s : kFaults) sigaction(s, &sa, nullptr);
-  sa.sa_flags = SA_ONSTACK;  // no SA_RESTART: an interrupted read returns to readline's hook
+  sa.sa_flags = SA_ONSTACK | SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
 
   Prompt* self = p.get();
