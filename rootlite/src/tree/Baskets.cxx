@@ -60,12 +60,27 @@ KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t 
 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
                       const char* branchName, BasketCache& cache) {
+  StoredBasket s;
+  ReadStoredBasket(file, seek, nbytes, branchName, s, cache);
+  DecodeStoredBasket(s, first, end, branchName, cache);
+}
+
+void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
+                      BasketCache& cache) {
   cache.index = -1;
   if (seek <= 0 || nbytes <= 0)
     ThrowFormat("basket of branch %s at offset %lld (%d bytes) lies outside the file", branchName,
                 static_cast<long long>(seek), nbytes);
-  KeyHeader h;
-  file.ReadRecordAt(seek, nbytes, h, cache.bytes);
+  file.ReadRecordHeaderAt(seek, nbytes, s.header);
+  s.compressed = file.ReadRecordStored(s.header, cache.bytes, s.stored);
+}
+
+void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
+                        BasketCache& cache) {
+  const KeyHeader& h = s.header;
+  int64_t seek = h.fSeekKey;
+  cache.index = -1;
+  if (s.compressed) FileImpl::UnzipRecord(h, s.stored, cache.bytes);
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
                 h.fClassName.c_str(), branchName);
@@ -165,10 +180,9 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   return true;
 }
 
-bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
-                       int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
-  KeyHeader h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h) {
+  h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
   if (buf.pos() < static_cast<size_t>(keylen)) return false;
   int32_t last = static_cast<int32_t>(buf.pos());
@@ -190,11 +204,19 @@ bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch,
   fields.WriteU8(0);
   h.fExtra = fields.bytes();
   h.fKeyLen = static_cast<int16_t>(keylen);
+  return true;
+}
+
+bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
+                       int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
+  KeyHeader h;
+  if (!PrepareBasketRecord(tree, branch, buf, offsets, nev, cycle, h)) return false;
   int32_t n = file.WriteRecord(h, buf, branch.GetCompressionSettings());
   if (n <= 0) return false;
   nbytes = n;
   objlen = h.fObjLen;
-  keylenOut = keylen;
+  keylenOut = h.fKeyLen;
   seek = h.fSeekKey;
   return true;
 }
