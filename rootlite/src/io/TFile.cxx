@@ -11,6 +11,7 @@
 #include "TROOT.h"
 #include "compression/Compression.h"
 #include "io/FileImpl.h"
+#include "TError.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TFile, TDirectoryFile, 5)
@@ -176,26 +177,60 @@ int64_t FileImpl::Allocate(int64_t nbytes) {
 
 void FileImpl::Free(int64_t pos, int64_t nbytes) {
   if (nbytes <= 0) return;
-  if (pos + nbytes == header_.fEND) {
+  if (pos + nbytes == header_.fEND)
     header_.fEND = pos;  // the last record: give the space back
-  } else {
+  else
     gaps_.emplace_back(pos, pos + nbytes - 1);
-    // mark the gap so that sequential scans skip it
-    int32_t marker = static_cast<int32_t>(-std::min<int64_t>(nbytes, 0x7fffffff));
+}
+
+void FileImpl::MarkGaps() {
+  for (; gapsMarked_ < gaps_.size(); ++gapsMarked_) {
+    auto [first, last] = gaps_[gapsMarked_];
+    int64_t nbytes = last - first + 1;
+    if (nbytes < 4) continue;
     uint8_t m[4];
-    StoreBE<int32_t>(m, marker);
-    if (nbytes >= 4) WriteAt(pos, m, 4);
+    StoreBE<int32_t>(m, static_cast<int32_t>(-std::min<int64_t>(nbytes, 0x7fffffff)));
+    if (!WriteAt(first, m, 4, "a free-space marker")) return;
   }
 }
 
-bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n) {
-  if (!backend_ || !writable_) return false;
-  return backend_->WriteAt(pos, src, n);
+bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n, const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return false;
+  if (backend_->WriteAt(pos, src, n)) return true;
+  int err = errno;
+  NoteWriteError(err, what, pos);
+  return false;
 }
 
-int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress) {
+void FileImpl::NoteWriteError(int err, const char* what, int64_t pos) {
+  if (writeErrno_ != 0) return;
+  writeErrno_ = err != 0 ? err : EIO;
+  if (owner_) owner_->SetBit(TFile::kWriteError);
+  if (pos >= 0)
+    ::SysError("TFile::WriteBuffer", "file %s: cannot write %s at byte %lld: %s", name_.c_str(), what,
+               static_cast<long long>(pos), std::strerror(writeErrno_));
+  else
+    ::SysError("TFile::Close", "file %s: %s: %s", name_.c_str(), what, std::strerror(writeErrno_));
+}
+
+void FileImpl::CloseBackend() {
+  if (!backend_) return;
+  if (writable_ && writeErrno_ == 0 && !backend_->Flush())
+    NoteWriteError(errno, "cannot write its data to the device", -1);
+  if (!backend_->Close() && writable_) NoteWriteError(errno, "closing it reports a write error", -1);
+  backend_.reset();
+}
+
+int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
+  // named only when a diagnostic needs it
+  auto describe = [&h, what]() { return what ? std::string(what) : h.fClassName + " " + h.fName; };
   size_t keylen = static_cast<size_t>(h.fKeyLen);
-  if (buf.pos() < keylen) return 0;
+  if (buf.pos() < keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
+            name_.c_str(), describe().c_str(), buf.pos(), keylen);
+    return 0;
+  }
   size_t objlen = buf.pos() - keylen;
   const uint8_t* payload = buf.data() + keylen;
   size_t stored = objlen;
@@ -207,16 +242,34 @@ int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress) {
       zipped = true;
     }
   }
-  if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) return 0;
+  if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) {
+    ::Error("TFile::WriteRecord", "file %s: %s is %zu bytes long; a record holds at most 2147483647", name_.c_str(),
+            describe().c_str(), std::max(keylen + stored, objlen));
+    return 0;
+  }
   h.fObjLen = static_cast<int32_t>(objlen);
   h.fNbytes = static_cast<int32_t>(keylen + stored);
   if (h.fDatime == 0) h.fDatime = DatimeNow();
   if (h.fSeekKey == 0) h.fSeekKey = Allocate(h.fNbytes);
   WBuffer head;
   h.Write(head);
-  if (head.pos() != keylen) return 0;
-  if (!WriteAt(h.fSeekKey, head.data(), head.pos())) return 0;
-  if (!WriteAt(h.fSeekKey + static_cast<int64_t>(keylen), zipped ? zout_.data() : payload, stored)) return 0;
+  if (head.pos() != keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: its key header takes %zu bytes, not the %zu declared", name_.c_str(),
+            describe().c_str(), head.pos(), keylen);
+    return 0;
+  }
+  const void* body = zipped ? zout_.data() : payload;
+  int64_t at = h.fSeekKey;
+  bool ok = backend_->WriteAt(at, head.data(), head.pos());
+  if (ok) {
+    at += static_cast<int64_t>(keylen);
+    ok = backend_->WriteAt(at, body, stored);
+  }
+  if (!ok) {
+    int err = errno;
+    NoteWriteError(err, describe().c_str(), at);
+    return 0;
+  }
   return h.fNbytes;
 }
 
@@ -238,6 +291,9 @@ const std::vector<StreamerInfo>* FileImpl::StreamerInfos() {
     RBuffer b(rec.data(), rec.size());
     b.SetPos(h.fKeyLen);
     infos_ = ReadStreamerInfoList(b);
+  } catch (const IoError& e) {
+    ::SysError("TFile::ReadStreamerInfo", "the StreamerInfo record: %s", e.what());
+    infos_.clear();
   } catch (const FormatError& e) {
     ::Error("TFile::ReadStreamerInfo", "file %s: the StreamerInfo record is damaged: %s", name_.c_str(), e.what());
     infos_.clear();
@@ -412,10 +468,10 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
     kh.fSeekKey = impl.Allocate(buf.pos());
     rootlite::WBuffer header;
     h.Write(header);
-    if (!impl.WriteAt(0, header.data(), header.pos()) || !impl.WriteRecord(kh, buf, 0)) {
-      SysError("TFile", "cannot write file %s: %s", name.c_str(), std::strerror(errno));
+    // a failure was reported, and the file keeps kWriteError for whoever created it
+    if (!impl.WriteAt(0, header.data(), header.pos(), "the file header") ||
+        !impl.WriteRecord(kh, buf, 0, "the top directory record"))
       return zombie();
-    }
     fModified = true;
     gROOT->GetListOfFiles()->Add(this);
     gDirectory = this;
@@ -469,6 +525,9 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
       if (const auto* infos = impl.StreamerInfos())
         for (const auto& i : *infos) impl.AddStreamerInfoToWrite(i);
     }
+  } catch (const rootlite::IoError& e) {
+    SysError("Init", "%s", e.what());
+    return zombie();
   } catch (const rootlite::FormatError& e) {
     Error("Init", "file %s is damaged: %s", name.c_str(), e.what());
     return zombie();
@@ -516,8 +575,11 @@ Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
     Warning("Write", "file %s not opened in write mode", GetName());
     return 0;
   }
-  return TDirectory::Write(name, opt, bufsize);
+  Int_t nbytes = TDirectory::Write(name, opt, bufsize);
+  return fImpl->HasWriteError() ? 0 : nbytes;
 }
+
+Int_t TFile::GetWriteErrno() const { return fImpl->WriteErrno(); }
 
 void TFile::WriteStreamerInfo() {
   if (!IsWritable()) return;
@@ -539,68 +601,69 @@ void TFile::WriteStreamerInfo() {
   buf.Resize(kh.fKeyLen);
   rootlite::WriteStreamerInfoList(buf, infos);
   // as ROOT 5: always zlib level 1
-  int32_t n = impl.WriteRecord(kh, buf, 1);
-  if (n <= 0) {
-    Error("WriteStreamerInfo", "cannot write the StreamerInfo record of %s", GetName());
-    return;
-  }
+  int32_t n = impl.WriteRecord(kh, buf, 1, "the StreamerInfo record");
+  if (n <= 0) return;  // reported
   h.fSeekInfo = kh.fSeekKey;
   h.fNbytesInfo = n;
   impl.SetStreamerInfoDirty(false);
 }
 
-void TFile::WriteTrailer() {
+bool TFile::WriteTrailer() {
   auto& impl = *fImpl;
-    WriteStreamerInfo();
-    WriteKeysAndRecord();
-    // free segments: the gaps, and everything after the end of the file
-    auto& h = impl.Header();
-    if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
-    h.fSeekFree = 0;
-    h.fNbytesFree = 0;
-    const auto& gaps = impl.Gaps();
-    int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
-    rootlite::KeyHeader kh;
-    kh.fVersion = impl.BigKeys() ? 1004 : 4;
-    kh.fClassName = "TFile";
-    kh.fName = GetName();
-    kh.fTitle = GetTitle();
-    kh.fSeekPdir = rootlite::kBEGIN;
-    kh.fCycle = 1;
-    kh.fKeyLen = static_cast<int16_t>(kh.ComputeKeyLen());
-    bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
-    int32_t perFree = bigFree ? 18 : 10;
-    int32_t nbytes = kh.fKeyLen + nfree * perFree;
-    kh.fSeekKey = impl.Allocate(nbytes);
-    rootlite::WBuffer buf;
-    buf.Resize(kh.fKeyLen);
-    auto writeFree = [&](int64_t first, int64_t last) {
-      if (bigFree) {
-        buf.WriteI16(1001);
-        buf.WriteI64(first);
-        buf.WriteI64(last);
-      } else {
-        buf.WriteI16(1);
-        buf.WriteI32(static_cast<int32_t>(first));
-        buf.WriteI32(static_cast<int32_t>(last));
-      }
-    };
-    for (auto& g : gaps) writeFree(g.first, g.second);
-    int64_t lastFree = h.fEND < rootlite::kStartBigFile ? rootlite::kStartBigFile : h.fEND + 1000000000LL;
-    writeFree(h.fEND, lastFree);
-    if (impl.WriteRecord(kh, buf, 0) > 0) {
-      h.fSeekFree = kh.fSeekKey;
-      h.fNbytesFree = kh.fNbytes;
-      h.nfree = nfree;
+  if (impl.HasWriteError()) return false;
+  WriteStreamerInfo();
+  WriteKeysAndRecord();
+  if (impl.HasWriteError()) return false;
+  // free segments: the gaps, and everything after the end of the file
+  auto& h = impl.Header();
+  if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
+  h.fSeekFree = 0;
+  h.fNbytesFree = 0;
+  const auto& gaps = impl.Gaps();
+  int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
+  rootlite::KeyHeader kh;
+  kh.fVersion = impl.BigKeys() ? 1004 : 4;
+  kh.fClassName = "TFile";
+  kh.fName = GetName();
+  kh.fTitle = GetTitle();
+  kh.fSeekPdir = rootlite::kBEGIN;
+  kh.fCycle = 1;
+  kh.fKeyLen = static_cast<int16_t>(kh.ComputeKeyLen());
+  bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
+  int32_t perFree = bigFree ? 18 : 10;
+  int32_t nbytes = kh.fKeyLen + nfree * perFree;
+  kh.fSeekKey = impl.Allocate(nbytes);
+  rootlite::WBuffer buf;
+  buf.Resize(kh.fKeyLen);
+  auto writeFree = [&](int64_t first, int64_t last) {
+    if (bigFree) {
+      buf.WriteI16(1001);
+      buf.WriteI64(first);
+      buf.WriteI64(last);
+    } else {
+      buf.WriteI16(1);
+      buf.WriteI32(static_cast<int32_t>(first));
+      buf.WriteI32(static_cast<int32_t>(last));
     }
-    h.fNbytesName = Record().fNbytesName;
-    rootlite::WBuffer header;
-    h.Write(header);
-    if (!impl.WriteAt(0, header.data(), header.pos()))
-      SysError("Close", "cannot write the header of file %s: %s", GetName(), std::strerror(errno));
-    if (impl.FileSize() > h.fEND) impl.GetBackend()->Truncate(h.fEND);
-    impl.GetBackend()->Flush();
-  }
+  };
+  for (auto& g : gaps) writeFree(g.first, g.second);
+  int64_t lastFree = h.fEND < rootlite::kStartBigFile ? rootlite::kStartBigFile : h.fEND + 1000000000LL;
+  writeFree(h.fEND, lastFree);
+  if (impl.WriteRecord(kh, buf, 0, "the free-segments record") <= 0) return false;
+  h.fSeekFree = kh.fSeekKey;
+  h.fNbytesFree = kh.fNbytes;
+  h.nfree = nfree;
+  h.fNbytesName = Record().fNbytesName;
+  // Until the header is rewritten, the file on disk is the one of the last save:
+  // every record that it names is still intact (gaps are marked only after this).
+  rootlite::WBuffer header;
+  h.Write(header);
+  if (!impl.WriteAt(0, header.data(), header.pos(), "the file header")) return false;
+  impl.MarkGaps();
+  if (impl.FileSize() > h.fEND && !impl.GetBackend()->Truncate(h.fEND))
+    impl.NoteWriteError(errno, "cannot cut it to its end", -1);
+  return !impl.HasWriteError();
+}
 
 void TFile::Save() {
   if (IsWritable()) WriteTrailer();
@@ -616,7 +679,7 @@ void TFile::Close(Option_t*) {
   // objects in memory go with the file
   TDirectoryFile::Close();
   if (fKeys) fKeys->Delete();
-  impl.ReleaseBackend();
+  impl.CloseBackend();
   gROOT->GetListOfFiles()->Remove(this);
   if (gDirectory == this) gDirectory = gROOT;
 }

@@ -181,7 +181,10 @@ bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch,
   h.fSeekPdir = tree.GetSeekDir();
   h.fExtra.resize(19);
   int32_t keylen = h.ComputeKeyLen();
-  if (buf.pos() < static_cast<size_t>(keylen)) return false;
+  if (buf.pos() < static_cast<size_t>(keylen)) {
+    ::Error("TBranch::WriteBasket", "branch %s: the basket buffer is shorter than its key header", branch.GetName());
+    return false;
+  }
   int32_t last = static_cast<int32_t>(buf.pos());
   int32_t dataBytes = last - keylen;
   bool variable = branch.GetEntryOffsetLen() > 0;

@@ -721,10 +721,7 @@ Int_t TBranch::WriteBasket() {
   fWriteBuf.Clear();
   fWriteOffsets.clear();
   fWriteNev = 0;
-  if (!ok) {
-    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
-    return -1;
-  }
+  if (!ok) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketBytes[fWriteBasket] = nbytes;
   fBasketSeek[fWriteBasket] = seek;
   fBasketEntry[fWriteBasket] = first;
