@@ -1,7 +1,7 @@
 # Entry points for a fresh machine:
 #   make demo    set up, build, generate a run and join it
 #   make check   set up, build and run every test (also under ASan/UBSan)
-# Other targets: build, test, bench, fuzz FUZZ_SECONDS=N, clean.
+# Other targets: build, test, install PREFIX=P, bench, fuzz FUZZ_SECONDS=N, clean.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -9,8 +9,9 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build test check check-asan demo bench fuzz clean
+.PHONY: all deps build test check check-asan demo bench fuzz install clean
 
 all: build
 
@@ -32,6 +33,9 @@ check-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
 check: test check-asan
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: build
 	@bash tools/demo.sh $(BUILD)

@@ -38,7 +38,7 @@
 #include "TKey.h"
 #include "TTree.h"
 #include "bytes/Buffer.h"
-#include "io/FileImpl.h"
+#include "compression/Compression.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -119,20 +119,22 @@ struct BareCodecs {
       std::memcpy(out.data(), rec.data() + keylen, out.size());
       return;
     }
+    using rootlite::zip::Algorithm;
     size_t pos = keylen, o = 0;
-    while (pos + 9 <= rec.size() && o < out.size()) {
-      const uint8_t* h = rec.data() + pos;
-      size_t c = h[3] | (h[4] << 8) | (size_t(h[5]) << 16);
-      size_t u = h[6] | (h[7] << 8) | (size_t(h[8]) << 16);
+    while (pos + rootlite::zip::kBlockHeaderSize <= rec.size() && o < out.size()) {
+      rootlite::zip::BlockHeader bh = rootlite::zip::ReadBlockHeader(rec.data() + pos, rec.size() - pos, pos);
+      const uint8_t* data = rec.data() + pos + rootlite::zip::kBlockHeaderSize;
+      size_t c = bh.compressedSize, u = bh.uncompressedSize;
       size_t got = 0;
-      if (h[0] == 'Z' && h[1] == 'L')
-        libdeflate_zlib_decompress(zd, h + 9, c, out.data() + o, u, &got);
-      else if (h[0] == 'L' && h[1] == '4')
-        LZ4_decompress_safe(reinterpret_cast<const char*>(h + 17), reinterpret_cast<char*>(out.data() + o),
-                            static_cast<int>(c - 8), static_cast<int>(u));
-      else if (h[0] == 'Z' && h[1] == 'S')
-        ZSTD_decompressDCtx(zs, out.data() + o, u, h + 9, c);
-      pos += 9 + c;
+      if (bh.algorithm == Algorithm::kZLIB)
+        libdeflate_zlib_decompress(zd, data, c, out.data() + o, u, &got);
+      else if (bh.algorithm == Algorithm::kLZ4)
+        LZ4_decompress_safe(reinterpret_cast<const char*>(data + rootlite::zip::kLZ4ChecksumSize),
+                            reinterpret_cast<char*>(out.data() + o),
+                            static_cast<int>(c - rootlite::zip::kLZ4ChecksumSize), static_cast<int>(u));
+      else if (bh.algorithm == Algorithm::kZSTD)
+        ZSTD_decompressDCtx(zs, out.data() + o, u, data, c);
+      pos += bh.totalSize();
       o += u;
     }
   }

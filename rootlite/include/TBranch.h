@@ -7,6 +7,8 @@
 #ifndef ROOTLITE_TBRANCH_H
 #define ROOTLITE_TBRANCH_H
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "TAttLine.h"
 #include "TCollection.h"
 #include "TNamed.h"
-#include "bytes/Buffer.h"
 
 class TTree;
 class TLeaf;
@@ -22,19 +23,7 @@ class TFile;
 class TDirectory;
 
 namespace rootlite {
-// A basket held in memory for reading.
-struct BasketCache {
-  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
-  int64_t first = 0;        // first entry
-  int64_t end = 0;          // one past the last entry
-  int32_t keylen = 0;
-  int32_t last = 0;         // end of the entry data (fLast)
-  int32_t nevbufsize = 0;   // fixed entry size when there are no offsets
-  bool hasOffsets = false;
-  std::vector<uint8_t> bytes;   // key header area + payload
-  std::vector<int32_t> offsets; // entry starts, and `last` appended
-  void Reset() { index = -1; }
-};
+struct BranchImpl;
 // The type a branch holds, for the typed SetBranchAddress check: a basic type
 // (EDataType code) or a class name.
 struct BranchType {
@@ -138,19 +127,6 @@ class TBranch : public TNamed, public TAttFill {
   void MakeLeavesFromList(const char* leaflist);
   void AllocateOwnMemory();
 
-  // Fill for a fixed-size leaf with no offsets: appends the value to the open
-  // basket; returns the bytes added, or -1 to take the general path.
-  inline Int_t TryFastFill() {
-    if (!fFastFill || fWriteBuf.pos() == 0 || TestBit(kDoNotProcess)) return -1;
-    uint8_t* p = fWriteBuf.Extend(fFastSize);
-    rootlite::CopyToBE(p, fFastSrc, fFastCount, fFastElem);
-    ++fWriteNev;
-    ++fEntries;
-    ++fEntryNumber;
-    if (fWriteBuf.pos() + fFastSize >= static_cast<size_t>(fBasketSize) && WriteBasket() < 0) return -2;
-    return static_cast<Int_t>(fFastSize);
-  }
-
  protected:
   void InitFromTree(TTree* tree);
   // Decodes entry bytes into the leaves; returns false if they do not match the leaves.
@@ -189,8 +165,6 @@ class TBranch : public TNamed, public TAttFill {
   uint8_t fFastElem = 0;
   bool fFast = false;
   bool fFastFill = false;
-  // open basket for writing
-  rootlite::WBuffer fWriteBuf;
   Int_t fCompress = 1;
   Int_t fEntryOffsetLen = 0;
   Int_t fWriteBasket = 0;
@@ -214,38 +188,24 @@ class TBranch : public TNamed, public TAttFill {
   bool fRaw = false;                 // contents kept as bytes (not interpreted)
   TBranch* fRawSource = nullptr;     // clone of a raw branch: takes the bytes from there
   std::vector<uint8_t> fRawEntry;
-  rootlite::BasketCache fCache;
-  rootlite::BasketCache fPrevCache;  // the basket before, kept for searches that step back
-  std::unique_ptr<rootlite::BasketCache> fEmbedded;
-  std::vector<int> fBadBaskets;  // baskets that failed to load: later reads fail at once, reported once
-  std::vector<int32_t> fWriteOffsets;
-  rootlite::WBuffer fEntryBuf;
-  // How the leaves are laid out in an entry, worked out once.
-  struct LeafPlan {
-    TLeaf* leaf;
-    TLeaf* count;
-    int32_t len;   // fixed elements (per count unit for variable arrays)
-    uint8_t elem;  // bytes per element
-    bool isString;
-  };
-  std::vector<LeafPlan> fPlan;
-  bool fPlanReady = false;
+  bool fRawMissing = false;          // the entry last asked for is beyond this branch's entries
+  // The baskets held for reading, the open basket for writing and the leaf plan (tree/BranchImpl.h).
+  std::unique_ptr<rootlite::BranchImpl> fImpl;
+  bool fPlanReady = false;  // the leaf plan and the fast-path fields are up to date
   void UpdateFastWindow();
- public:
-  // Reads the entry when it is in the basket in memory and needs no decoding
-  // beyond byte order; returns the bytes read, or -1 to take the general path.
-  inline Int_t TryFastEntry(Long64_t entry) {
-    if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return -1;
-    const uint8_t* p = fFastData + static_cast<size_t>(entry - fFastFirst) * fFastSize;
-    void* dst = fFastDst;
-    rootlite::CopyFromBE(dst, p, fFastCount, fFastElem);
-    fReadEntry = entry;
-    return static_cast<Int_t>(fFastSize);
-  }
-
  protected:
   Int_t GetEntrySlow(Long64_t entry, Int_t getall);
   void BuildPlan();
+
+ private:
+  // The per-entry fast paths for one fixed-size leaf, called by GetEntry/Fill and by
+  // TTree's entry loops; defined inline in tree/BranchImpl.h.
+  // Reads the entry when it is in the basket in memory and needs no decoding
+  // beyond byte order; returns the bytes read, or -1 to take the general path.
+  inline Int_t TryFastEntry(Long64_t entry);
+  // Appends the value to the open basket; returns the bytes added, -1 to take
+  // the general path, -2 when writing the full basket failed.
+  inline Int_t TryFastFill();
   friend class TTree;
 };
 

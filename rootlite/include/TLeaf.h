@@ -35,6 +35,11 @@ enum EDataType {
   kNoType_t = 0
 };
 
+namespace rootlite {
+// ROOT's name of an EDataType code ("Double_t"), "" for codes without one.
+const char* DataTypeName(int code);
+}  // namespace rootlite
+
 class TLeaf : public TNamed {
   RL_CLASS_DECL(TLeaf)
  public:
@@ -96,7 +101,9 @@ class TLeaf : public TNamed {
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
  protected:
-  void ReadLeafBase(rootlite::RBuffer& b);
+  // `minLen`: the smallest element count accepted (-1: unknown, as ROOT writes
+  // for members streamed by a TStreamerLoop).
+  void ReadLeafBase(rootlite::RBuffer& b, Int_t minLen = 0);
   void WriteLeafBase(rootlite::WBuffer& b) const;
 
   Int_t fLen = 1;

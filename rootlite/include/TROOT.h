@@ -3,11 +3,15 @@
 #define ROOTLITE_TROOT_H
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "TDirectory.h"
 
 class TClass;
+namespace rootlite {
+class ImplicitMT;
+}
 
 class TROOT : public TDirectory {
   RL_CLASS_DECL(TROOT)
@@ -33,15 +37,29 @@ class TROOT : public TDirectory {
   Bool_t IsBatch() const { return kTRUE; }
   // Informs the cleanup list that obj is about to go away.
   void NotifyDeleted(TObject* obj);
+  // rootlite internals: the state behind ROOT::EnableImplicitMT.
+  rootlite::ImplicitMT& GetImplicitMT() { return *fImplicitMT; }
 
  private:
   TList* fFiles;
   TList* fCleanups;
   LineProcessor fLineProcessor;
+  std::unique_ptr<rootlite::ImplicitMT> fImplicitMT;
 };
 
 namespace ROOT {
 TROOT* GetROOT();
+// Implicit multithreading: the library decompresses and compresses baskets on a
+// pool of threads while the program's own logic stays on its thread; files and
+// results are the same as without it. numthreads 0 means every CPU the process
+// may use (its affinity mask and cgroup CPU quota); larger requests are capped
+// there, and the environment variable ROOT_MAX_THREADS caps it further. The pool
+// is created on first use; one per process.
+void EnableImplicitMT(UInt_t numthreads = 0);
+void DisableImplicitMT();
+Bool_t IsImplicitMTEnabled();
+// The pool's size (threads in all, the caller's included); 0 when implicit MT is off.
+UInt_t GetThreadPoolSize();
 }
 #define gROOT (ROOT::GetROOT())
 

@@ -60,7 +60,6 @@ const char* VectorClassName() {
   else if constexpr (std::is_same_v<T, std::vector<bool>>) return "vector<bool>";
   else return "";
 }
-const char* DataTypeName(int code);
 template <typename T>
 struct IsVector : std::false_type {};
 template <typename T, typename A>

@@ -77,6 +77,24 @@ TEST(File, OpenOptions) {
   EXPECT_EQ(b->GetEntries(), 5);
 }
 
+// ROOT's split of a setting: algorithm = setting / 100 (0, the global default, for the
+// single-digit settings of ROOT 5, negative settings and unknown algorithms), level = setting % 100.
+TEST(File, CompressionSettingSplitsAsInRoot) {
+  testing_rl::ScratchDir dir("file");
+  TFile f((dir / "c.root").c_str(), "RECREATE");
+  ASSERT_TRUE(f.IsOpen());
+  struct Case {
+    int setting, algorithm, level;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {9, 0, 9}, {101, 1, 1}, {207, 2, 7}, {404, 4, 4}, {505, 5, 5}, {606, 0, 6}};
+  for (const Case& c : cases) {
+    f.SetCompressionSettings(c.setting);
+    EXPECT_EQ(f.GetCompressionAlgorithm(), c.algorithm) << c.setting;
+    EXPECT_EQ(f.GetCompressionLevel(), c.level) << c.setting;
+  }
+  f.SetCompressionSettings(-1);
+  EXPECT_EQ(f.GetCompressionAlgorithm(), 0);
+}
+
 TEST(File, CyclesPathsAndTypeTests) {
   testing_rl::ScratchDir dir("file");
   std::string p = dir / "c.root";

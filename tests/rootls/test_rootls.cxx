@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "JsonSubset.h"
 #include "Rootls.h"
 #include "Testing.h"
 
@@ -22,33 +23,6 @@ int RunLs(std::vector<std::string> args, std::string* out, std::string* err = nu
   return rc;
 }
 
-// Every field of `want` must be in `got` with the same value (numbers exactly).
-void ExpectSubset(const json& want, const json& got, const std::string& where, int& failures) {
-  if (failures > 20) return;
-  auto fail = [&](const std::string& why) {
-    ++failures;
-    ADD_FAILURE() << where << ": " << why << "\n  expected: " << want.dump().substr(0, 300)
-                  << "\n  got:      " << got.dump().substr(0, 300);
-  };
-  if (want.is_object()) {
-    if (!got.is_object()) return fail("not an object");
-    for (auto& [k, v] : want.items()) {
-      if (!got.contains(k)) {
-        fail("missing field " + k);
-        continue;
-      }
-      ExpectSubset(v, got[k], where + "." + k, failures);
-    }
-  } else if (want.is_array()) {
-    if (!got.is_array() || got.size() != want.size()) return fail("list differs in length");
-    for (size_t i = 0; i < want.size(); ++i) ExpectSubset(want[i], got[i], where + "[" + std::to_string(i) + "]", failures);
-  } else if (want.is_number()) {
-    if (!got.is_number() || want.get<double>() != got.get<double>()) fail("number differs");
-  } else if (want != got) {
-    fail("value differs");
-  }
-}
-
 }  // namespace
 
 class RootlsFixture : public ::testing::TestWithParam<std::string> {};
@@ -65,8 +39,7 @@ TEST_P(RootlsFixture, JsonMatchesIndependentReaders) {
   EXPECT_EQ(rc, 0) << err;
   json got = json::parse(out);
   json want = json::parse(testing_rl::ReadFile(expected.string()));
-  int failures = 0;
-  ExpectSubset(want, got, name, failures);
+  testing_rl::ExpectJsonSubset(want, got, name);
 }
 
 static std::vector<std::string> FixtureList() {

@@ -384,6 +384,25 @@ bool LooksLikeBlock(const uint8_t* p, size_t avail) {
   return t && p[2] == t->method;
 }
 
+void CheckFrames(const uint8_t* src, size_t n, size_t objlen) {
+  size_t pos = 0, total = 0;
+  while (pos < n) {
+    if (n - pos < kBlockHeaderSize)
+      ThrowFormat("compressed payload ends inside a block header at byte %zu of %zu", pos, n);
+    size_t c = Load24(src + pos + 3);
+    size_t u = Load24(src + pos + 6);
+    if (c > n - pos - kBlockHeaderSize)
+      ThrowFormat("compressed block at byte %zu declares %zu bytes, but only %zu follow", pos, c,
+                  n - pos - kBlockHeaderSize);
+    if (u > objlen - total)
+      ThrowFormat("compressed blocks declare more than the %zu bytes the record holds", objlen);
+    total += u;
+    pos += kBlockHeaderSize + c;
+  }
+  if (total != objlen)
+    ThrowFormat("compressed blocks hold %zu bytes, but the record declares %zu", total, objlen);
+}
+
 void Unzip(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen) {
   size_t pos = 0;
   size_t produced = 0;

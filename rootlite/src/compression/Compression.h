@@ -59,6 +59,10 @@ BlockHeader ReadBlockHeader(const uint8_t* p, size_t avail, size_t offset = 0);
 // True when p starts with a complete header carrying a known tag and method.
 bool LooksLikeBlock(const uint8_t* p, size_t avail);
 
+// Checks, before any output is sized, that the block headers of an n-byte payload tile it
+// exactly and declare `objlen` uncompressed bytes in all. Throws FormatError otherwise.
+void CheckFrames(const uint8_t* src, size_t n, size_t objlen);
+
 // Decompresses a whole payload (one or more blocks) into exactly dstLen bytes at dst.
 // Throws FormatError on anything wrong: truncated header, unknown tag or method, c beyond the
 // payload, u beyond the remaining output, codec error, a codec result other than u bytes, LZ4

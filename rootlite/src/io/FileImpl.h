@@ -86,6 +86,8 @@ class FileImpl {
   int WriteErrno() const { return writeErrno_; }
   // Should keys created now use 64-bit seeks?
   bool BigKeys() const { return header_.fEND > kStartBigFile; }
+  // The version of keys created now.
+  int16_t KeyVersion() const { return BigKeys() ? kKeyVersionBig : kKeyVersion; }
 
   // Completes and writes a record whose buffer holds room for the key header
   // followed by the payload, compressing the payload with `compress`.
@@ -136,9 +138,6 @@ class FileImpl {
 // `keepOurs`, classes this library describes itself are left to the built-in
 // descriptions (used when the objects are rewritten by this library).
 void CopyStreamerInfos(FileImpl& src, FileImpl& dst, const std::string& cls, bool keepOurs);
-
-// Compression settings ROOT-style: 100 * algorithm + level.
-inline int CompressionLevel(int setting) { return setting % 100; }
 
 }  // namespace rootlite
 

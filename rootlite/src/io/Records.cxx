@@ -1,5 +1,7 @@
 #include "io/Records.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 
@@ -10,6 +12,20 @@ int32_t KeyHeader::ComputeKeyLen() const {
     return static_cast<int32_t>(s.size() < 255 ? 1 + s.size() : 5 + s.size());
   };
   return (IsBig() ? 34 : 26) + len(fClassName) + len(fName) + len(fTitle) + static_cast<int32_t>(fExtra.size());
+}
+
+KeyHeader MakeKeyHeader(int16_t version, std::string className, std::string name, std::string title,
+                        int64_t seekPdir, int16_t cycle, size_t extra) {
+  KeyHeader h;
+  h.fVersion = version;
+  h.fClassName = std::move(className);
+  h.fName = std::move(name);
+  h.fTitle = std::move(title);
+  h.fSeekPdir = seekPdir;
+  h.fCycle = cycle;
+  h.fExtra.assign(extra, 0);
+  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  return h;
 }
 
 void KeyHeader::Read(RBuffer& b) {
@@ -98,20 +114,59 @@ void DirRecord::Write(WBuffer& b) const {
   while (b.pos() - start < kSize) b.WriteU8(0);
 }
 
+int64_t SourceDateEpoch() {
+  const char* env = std::getenv("SOURCE_DATE_EPOCH");
+  if (!env || !*env) return -1;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(env, &end, 10);
+  if (errno || *end || v < 0) return -1;
+  return v;
+}
+
 uint32_t DatimeNow() {
-  std::time_t t = std::time(nullptr);
+  int64_t epoch = SourceDateEpoch();
+  std::time_t t = epoch >= 0 ? static_cast<std::time_t>(epoch) : std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  if (epoch >= 0)
+    gmtime_r(&t, &tm);
+  else
+    localtime_r(&t, &tm);
   int year = tm.tm_year + 1900;
   if (year < 1995) year = 1995;
+  if (year > 1995 + 63) year = 1995 + 63;  // the 6 bits TDatime has for it
   return (static_cast<uint32_t>(year - 1995) << 26) | (static_cast<uint32_t>(tm.tm_mon + 1) << 22) |
          (static_cast<uint32_t>(tm.tm_mday) << 17) | (static_cast<uint32_t>(tm.tm_hour) << 12) |
          (static_cast<uint32_t>(tm.tm_min) << 6) | static_cast<uint32_t>(tm.tm_sec);
 }
 
-std::array<uint8_t, 16> NewUUID() {
-  std::random_device rd;
+namespace {
+uint64_t Mix(uint64_t z) {  // splitmix64's finaliser
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+}  // namespace
+
+std::array<uint8_t, 16> NewUUID(const std::string& seed) {
   std::array<uint8_t, 16> u{};
+  int64_t epoch = SourceDateEpoch();
+  if (epoch >= 0) {
+    // FNV-1a over the time and the seed, spread over 128 bits
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto add = [&h](uint8_t c) { h = (h ^ c) * 0x100000001b3ULL; };
+    for (int i = 0; i < 8; ++i) add(static_cast<uint8_t>(static_cast<uint64_t>(epoch) >> (8 * i)));
+    for (char c : seed) add(static_cast<uint8_t>(c));
+    uint64_t a = Mix(h), b = Mix(h ^ 0x9e3779b97f4a7c15ULL);
+    for (size_t i = 0; i < 8; ++i) {
+      u[i] = static_cast<uint8_t>(a >> (8 * i));
+      u[8 + i] = static_cast<uint8_t>(b >> (8 * i));
+    }
+    u[6] = (u[6] & 0x0F) | 0x80;  // version 8: custom, not random
+    u[8] = (u[8] & 0x3F) | 0x80;
+    return u;
+  }
+  std::random_device rd;
   for (size_t i = 0; i < u.size(); i += 4) {
     uint32_t r = rd();
     for (size_t j = 0; j < 4; ++j) u[i + j] = static_cast<uint8_t>(r >> (8 * j));

@@ -51,6 +51,15 @@ struct KeyHeader {
   bool IsCompressed() const { return fObjLen > fNbytes - fKeyLen; }
 };
 
+// Key versions: 4 with 32-bit seeks, 1004 with 64-bit seeks.
+constexpr int16_t kKeyVersion = 4;
+constexpr int16_t kKeyVersionBig = 1004;
+
+// The header of a new record's key: version, strings, directory and cycle set,
+// fKeyLen computed, with `extra` zero bytes after the strings for the writer to fill.
+KeyHeader MakeKeyHeader(int16_t version, std::string className, std::string name, std::string title,
+                        int64_t seekPdir, int16_t cycle, size_t extra = 0);
+
 // TDirectory record (60 bytes; the small form pads to the size of the large one).
 //   version(2) fDatimeC(4) fDatimeM(4) fNbytesKeys(4) fNbytesName(4)
 //   fSeekDir fSeekParent fSeekKeys (4 each, or 8 with version > 1000)
@@ -72,9 +81,14 @@ struct DirRecord {
   void Write(WBuffer& b) const;
 };
 
-// TDatime packing of the current local time.
+// TDatime packing of the current local time, or, when SOURCE_DATE_EPOCH is set
+// (reproducible builds), of that time in UTC.
 uint32_t DatimeNow();
-std::array<uint8_t, 16> NewUUID();
+// A random UUID, or, when SOURCE_DATE_EPOCH is set, one derived from it and
+// `seed` (the file's name, and the directory's path inside it).
+std::array<uint8_t, 16> NewUUID(const std::string& seed);
+// SOURCE_DATE_EPOCH when set to a valid time, else -1.
+int64_t SourceDateEpoch();
 
 }  // namespace rootlite
 

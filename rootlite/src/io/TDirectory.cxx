@@ -5,6 +5,7 @@
 
 #include "TFile.h"
 #include "TROOT.h"
+#include "io/ImplicitMT.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TDirectory, TNamed, 5)
@@ -218,7 +219,8 @@ TClass* (*gClassLookup)(const char* name) = nullptr;
 }
 
 TROOT::TROOT(const char* name, const char* title)
-    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList) {
+    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList),
+      fImplicitMT(std::make_unique<rootlite::ImplicitMT>()) {
   fFiles->SetName("Files");
   fCleanups->SetName("Cleanups");
 }
@@ -284,6 +286,9 @@ struct CloseFilesAtExit {
       files->Remove(f);
       delete f;
     }
+    // the files' last baskets are written: the pool's threads are joined now, while
+    // the process is whole (later users run without it)
+    gROOT->GetImplicitMT().Shutdown();
   }
 } gCloseFilesAtExit;
 

@@ -11,106 +11,6 @@
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TDirectoryFile, TDirectory, 5)
-RL_CLASS_IMPL(TKey, TNamed, 4)
-
-// TKey
-
-TKey::TKey() : fHeader(std::make_unique<rootlite::KeyHeader>()) {}
-
-TKey::TKey(const rootlite::KeyHeader& header, TDirectory* mother)
-    : TNamed(header.fName.c_str(), header.fTitle.c_str()),
-      fHeader(std::make_unique<rootlite::KeyHeader>(header)),
-      fMotherDir(mother) {}
-
-TKey::~TKey() = default;
-
-const char* TKey::GetClassName() const { return fHeader->fClassName.c_str(); }
-Short_t TKey::GetCycle() const { return fHeader->fCycle; }
-Int_t TKey::GetNbytes() const { return fHeader->fNbytes; }
-Int_t TKey::GetObjlen() const { return fHeader->fObjLen; }
-Short_t TKey::GetKeylen() const { return fHeader->fKeyLen; }
-Long64_t TKey::GetSeekKey() const { return fHeader->fSeekKey; }
-Long64_t TKey::GetSeekPdir() const { return fHeader->fSeekPdir; }
-UInt_t TKey::GetDatime() const { return fHeader->fDatime; }
-Version_t TKey::GetVersion() const { return fHeader->fVersion; }
-
-void TKey::ls(Option_t*) const {
-  std::printf("KEY: %s\t%s;%d\t%s\n", GetClassName(), GetName(), GetCycle(), GetTitle());
-}
-
-bool TKey::ReadRecord(std::vector<uint8_t>& out) const {
-  TFile* f = fMotherDir ? fMotherDir->GetFile() : nullptr;
-  if (!f || !f->IsOpen()) {
-    ::Error("TKey::ReadObj", "the file of key %s is not open", GetName());
-    return false;
-  }
-  try {
-    f->Impl().ReadRecord(*fHeader, out);
-    return true;
-  } catch (const rootlite::FormatError& e) {
-    ::Error("TKey::ReadObj", "file %s: cannot read key %s;%d of class %s: %s", f->GetName(), GetName(), GetCycle(),
-            GetClassName(), e.what());
-    return false;
-  }
-}
-
-TObject* TKey::ReadObj() {
-  TFile* f = fMotherDir ? fMotherDir->GetFile() : nullptr;
-  if (!f || !f->IsOpen()) {
-    ::Error("TKey::ReadObj", "the file of key %s is not open", GetName());
-    return nullptr;
-  }
-  const std::string& cls = fHeader->fClassName;
-  if (cls == "TDirectory" || cls == "TDirectoryFile") {
-    auto* mother = dynamic_cast<TDirectoryFile*>(fMotherDir);
-    if (!mother) return nullptr;
-    std::vector<uint8_t> rec;
-    if (!ReadRecord(rec)) return nullptr;
-    try {
-      rootlite::RBuffer b(rec.data(), rec.size());
-      b.SetPos(fHeader->fKeyLen);
-      rootlite::DirRecord dr;
-      dr.Read(b);
-      auto* d = new TDirectoryFile();
-      d->SetName(GetName());
-      d->SetTitle(GetTitle());
-      d->InitAsSubdirectory(f, mother, dr);
-      mother->Append(d);
-      d->ReadKeys();
-      return d;
-    } catch (const rootlite::IoError& e) {
-      ::SysError("TKey::ReadObj", "directory %s: %s", GetName(), e.what());
-      return nullptr;
-    } catch (const rootlite::FormatError& e) {
-      ::Error("TKey::ReadObj", "file %s: directory %s is damaged: %s", f->GetName(), GetName(), e.what());
-      return nullptr;
-    }
-  }
-  TObject* obj = rootlite::CreateObject(cls);
-  if (!obj) {
-    ::Error("TKey::ReadObj", "file %s: key %s;%d holds an object of class %s, which cannot be read",
-            f->GetName(), GetName(), GetCycle(), cls.c_str());
-    return nullptr;
-  }
-  std::vector<uint8_t> rec;
-  if (!ReadRecord(rec)) {
-    delete obj;
-    return nullptr;
-  }
-  TDirectory::TContext ctx(fMotherDir);
-  try {
-    rootlite::RBuffer b(rec.data(), rec.size());
-    b.SetPos(fHeader->fKeyLen);
-    rootlite::MapTopObject(b, obj);
-    obj->ReadStreamer(b);
-  } catch (const rootlite::FormatError& e) {
-    ::Error("TKey::ReadObj", "file %s: cannot read %s;%d of class %s: %s", f->GetName(), GetName(), GetCycle(),
-            cls.c_str(), e.what());
-    delete obj;
-    return nullptr;
-  }
-  return obj;
-}
 
 // TDirectoryFile
 
@@ -134,16 +34,10 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fFile = mother->GetFile();
   auto& impl = fFile->Impl();
   fRecord->fDatimeC = fRecord->fDatimeM = rootlite::DatimeNow();
-  fRecord->fUUID = rootlite::NewUUID();
+  fRecord->fUUID = rootlite::NewUUID(std::string(fFile->GetName()) + ":" + GetPathString());
   fRecord->fSeekParent = fFile->GetSeekDir();
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = "TDirectory";
-  h.fName = GetName();
-  h.fTitle = GetTitle();
-  h.fSeekPdir = mother->GetSeekDir();
-  h.fCycle = mother->NextCycle(GetName());
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), "TDirectory", GetName(), GetTitle(),
+                                                  mother->GetSeekDir(), mother->NextCycle(GetName()));
   rootlite::WBuffer buf;
   buf.Resize(h.fKeyLen);
   // fSeekDir is known only once the record is placed; write it after allocation.
@@ -334,14 +228,8 @@ Int_t TDirectoryFile::WriteTObject(const TObject* obj, const char* name, Option_
       delete old;
     }
   }
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = obj->ClassName();
-  h.fName = keyname;
-  h.fTitle = obj->GetTitle();
-  h.fSeekPdir = GetSeekDir();
-  h.fCycle = NextCycle(keyname.c_str());
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), obj->ClassName(), keyname, obj->GetTitle(),
+                                                  GetSeekDir(), NextCycle(keyname.c_str()));
   rootlite::WBuffer buf(4096);
   buf.Resize(h.fKeyLen);
   rootlite::MapTopObject(buf, obj);
@@ -369,14 +257,8 @@ void TDirectoryFile::WriteKeysAndRecord() {
   if (!fModified && fRecord->fSeekKeys > 0) return;
   auto& impl = fFile->Impl();
   if (fRecord->fSeekKeys > 0 && fRecord->fNbytesKeys > 0) impl.Free(fRecord->fSeekKeys, fRecord->fNbytesKeys);
-  rootlite::KeyHeader h;
-  h.fVersion = impl.BigKeys() ? 1004 : 4;
-  h.fClassName = (fFile == this) ? "TFile" : "TDirectory";
-  h.fName = GetName();
-  h.fTitle = GetTitle();
-  h.fSeekPdir = GetSeekDir();
-  h.fCycle = 1;
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), fFile == this ? "TFile" : "TDirectory", GetName(),
+                                                  GetTitle(), GetSeekDir(), 1);
   rootlite::WBuffer buf;
   buf.Resize(h.fKeyLen);
   buf.WriteI32(fKeys->GetSize());

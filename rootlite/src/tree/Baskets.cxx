@@ -7,10 +7,6 @@
 namespace rootlite {
 
 namespace {
-int32_t StrLen(const char* s) {
-  size_t n = std::strlen(s);
-  return static_cast<int32_t>(n < 255 ? n + 1 : n + 5);
-}
 
 // Parses the TBasket fields and the offset table of a basket buffer whose
 // first fKeyLen bytes are the key header area.
@@ -58,8 +54,8 @@ void ParseBasket(BasketCache& c, size_t fieldsPos, const char* branchName) {
 }
 }  // namespace
 
-int32_t BasketKeyLen(const char* branchName, const char* treeName) {
-  return 34 + StrLen("TBasket") + StrLen(branchName) + StrLen(treeName) + 19;
+KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t seekPdir, int16_t cycle) {
+  return MakeKeyHeader(kKeyVersionBig, "TBasket", branchName, treeName, seekPdir, cycle, kBasketFieldsSize);
 }
 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
@@ -76,7 +72,7 @@ void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t firs
   cache.keylen = h.fKeyLen;
   cache.first = first;
   size_t fieldsPos = static_cast<size_t>(h.StringsEnd());
-  if (fieldsPos + 19 > static_cast<size_t>(h.fKeyLen))
+  if (fieldsPos + kBasketFieldsSize > static_cast<size_t>(h.fKeyLen))
     ThrowFormat("basket of branch %s at offset %lld has a %d-byte header, too short for its fields", branchName,
                 static_cast<long long>(seek), h.fKeyLen);
   ParseBasket(cache, fieldsPos, branchName);
@@ -172,15 +168,8 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
 bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
                        const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
                        int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
-  KeyHeader h;
-  h.fVersion = 1004;
-  h.fClassName = "TBasket";
-  h.fName = branch.GetName();
-  h.fTitle = tree.GetName();
-  h.fCycle = static_cast<int16_t>(cycle);
-  h.fSeekPdir = tree.GetSeekDir();
-  h.fExtra.resize(19);
-  int32_t keylen = h.ComputeKeyLen();
+  KeyHeader h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
+  int32_t keylen = h.fKeyLen;
   if (buf.pos() < static_cast<size_t>(keylen)) {
     ::Error("TBranch::WriteBasket", "branch %s: the basket buffer is shorter than its key header", branch.GetName());
     return false;

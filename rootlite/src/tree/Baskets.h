@@ -18,7 +18,26 @@
 
 namespace rootlite {
 
-int32_t BasketKeyLen(const char* branchName, const char* treeName);
+// A basket held in memory for reading.
+struct BasketCache {
+  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
+  int64_t first = 0;        // first entry
+  int64_t end = 0;          // one past the last entry
+  int32_t keylen = 0;
+  int32_t last = 0;         // end of the entry data (fLast)
+  int32_t nevbufsize = 0;   // fixed entry size when there are no offsets
+  bool hasOffsets = false;
+  std::vector<uint8_t> bytes;   // key header area + payload
+  std::vector<int32_t> offsets; // entry starts, and `last` appended
+  void Reset() { index = -1; }
+};
+
+// Bytes of TBasket fields at the end of a basket's key header.
+constexpr size_t kBasketFieldsSize = 19;
+
+// The key header of a basket record of branch `branchName` of tree `treeName`
+// (always 64-bit seeks), with room for the TBasket fields.
+KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t seekPdir, int16_t cycle);
 
 // Reads the basket record at `seek` (expected fNbytes `nbytes`) holding entries
 // [first, end) into `cache`. Throws FormatError on any inconsistency.

@@ -11,6 +11,7 @@
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
 #include "tree/Baskets.h"
+#include "tree/BranchImpl.h"
 
 RL_CLASS_IMPL(TBranch, TNamed, 12)
 static rootlite::ClassRegistrar<TBranch> gRegBranch("TBranch");
@@ -18,7 +19,7 @@ static rootlite::ClassRegistrar<TBranch> gRegBranch("TBranch");
 using rootlite::FormatError;
 using rootlite::ThrowFormat;
 
-TBranch::TBranch() {
+TBranch::TBranch() : fImpl(std::make_unique<rootlite::BranchImpl>()) {
   fBranches.SetOwner(kTRUE);
   fLeaves.SetOwner(kTRUE);
   SetBitsWord(0x03400000);
@@ -26,7 +27,7 @@ TBranch::TBranch() {
 
 TBranch::TBranch(TTree* tree, const char* name, void* address, const char* leaflist, Int_t basketsize,
                  Int_t compress)
-    : TNamed(name, leaflist) {
+    : TNamed(name, leaflist), fImpl(std::make_unique<rootlite::BranchImpl>()) {
   fBranches.SetOwner(kTRUE);
   fLeaves.SetOwner(kTRUE);
   SetBitsWord(0x03400000);
@@ -295,12 +296,12 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
     if (!dynamic_cast<TLeaf*>(o)) ThrowFormat("branch %s lists a %s among its leaves", GetName(), o->ClassName());
   for (TObject* o : fBranches)
     if (!dynamic_cast<TBranch*>(o)) ThrowFormat("branch %s lists a %s among its branches", GetName(), o->ClassName());
-  if (fEmbedded) {
+  if (fImpl->embedded) {
     int64_t first = fWriteBasket < fMaxBaskets ? fBasketEntry[fWriteBasket] : 0;
-    int64_t n = fEmbedded->end;
-    fEmbedded->first = first;
-    fEmbedded->end = first + n;
-    if (first < 0 || fEmbedded->end > fEntries) fEmbedded.reset();
+    int64_t n = fImpl->embedded->end;
+    fImpl->embedded->first = first;
+    fImpl->embedded->end = first + n;
+    if (first < 0 || fImpl->embedded->end > fEntries) fImpl->embedded.reset();
   }
   for (TObject* o : fLeaves)
     if (auto* l = dynamic_cast<TLeaf*>(o)) l->SetBranch(this);
@@ -327,9 +328,9 @@ void TBranch::ReadEmbeddedBasket(rootlite::RBuffer& b) {
   for (int32_t i = 0; i < n; ++i) {
     rootlite::PointerHead ph = rootlite::ReadPointerHead(b);
     if (ph.kind != rootlite::PointerHead::kObject) continue;
-    if (ph.className == "TBasket" && !fEmbedded) {
+    if (ph.className == "TBasket" && !fImpl->embedded) {
       auto cache = std::make_unique<rootlite::BasketCache>();
-      if (rootlite::ReadEmbeddedBasketBody(b, ph.end, *cache)) fEmbedded = std::move(cache);
+      if (rootlite::ReadEmbeddedBasketBody(b, ph.end, *cache)) fImpl->embedded = std::move(cache);
     }
     b.SetPos(ph.end);
   }
@@ -407,8 +408,8 @@ bool TBranch::LoadBasket(int index) {
     ThrowFormat("basket %d of branch %s does not exist", index, GetName());
   int64_t first = fBasketEntry[index];
   int64_t end = index + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[index + 1] : fEntries;
-  rootlite::LoadBasketRecord(f->Impl(), fBasketSeek[index], fBasketBytes[index], first, end, GetName(), fCache);
-  fCache.index = index;
+  rootlite::LoadBasketRecord(f->Impl(), fBasketSeek[index], fBasketBytes[index], first, end, GetName(), fImpl->cache);
+  fImpl->cache.index = index;
   return true;
 }
 
@@ -421,30 +422,31 @@ int TBranch::BasketOf(Long64_t entry) const {
 
 bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   if (entry < 0 || entry >= fEntries) return false;
-  if (fWriteBasket == 0 && !fEmbedded && fBranches.GetEntriesFast() > 0) {
+  rootlite::BranchImpl& m = *fImpl;
+  if (fWriteBasket == 0 && !m.embedded && fBranches.GetEntriesFast() > 0) {
     // the parent of a split object stores nothing itself
     out = rootlite::EntryBytes();
     return true;
   }
-  rootlite::BasketCache* c = &fCache;
-  if (!(fCache.index >= 0 && entry >= fCache.first && entry < fCache.end)) {
-    if (fEmbedded && entry >= fEmbedded->first && entry < fEmbedded->end) {
-      c = fEmbedded.get();
+  rootlite::BasketCache* c = &m.cache;
+  if (!(m.cache.index >= 0 && entry >= m.cache.first && entry < m.cache.end)) {
+    if (m.embedded && entry >= m.embedded->first && entry < m.embedded->end) {
+      c = m.embedded.get();
     } else {
       int idx = BasketOf(entry);
       if (idx < 0) ThrowFormat("branch %s has no basket for entry %lld", GetName(), static_cast<long long>(entry));
-      std::swap(fCache, fPrevCache);
-      if (fCache.index != idx) {
+      std::swap(m.cache, m.prevCache);
+      if (m.cache.index != idx) {
         try {
           LoadBasket(idx);
         } catch (const FormatError&) {
-          fBadBaskets.push_back(idx);
+          m.badBaskets.push_back(idx);
           throw;
         }
       }
-      if (entry < fCache.first || entry >= fCache.end)
+      if (entry < m.cache.first || entry >= m.cache.end)
         ThrowFormat("branch %s: basket %d holds entries %lld to %lld, not entry %lld", GetName(), idx,
-                    static_cast<long long>(fCache.first), static_cast<long long>(fCache.end - 1),
+                    static_cast<long long>(m.cache.first), static_cast<long long>(m.cache.end - 1),
                     static_cast<long long>(entry));
     }
   }
@@ -453,39 +455,41 @@ bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
 }
 
 void TBranch::BuildPlan() {
-  fPlan.clear();
+  std::vector<rootlite::LeafPlan>& plan = fImpl->plan;
+  plan.clear();
   for (TObject* o : fLeaves) {
     auto* l = static_cast<TLeaf*>(o);
-    LeafPlan p;
+    rootlite::LeafPlan p;
     p.leaf = l;
     p.count = l->GetLeafCount();
     p.len = l->GetLenStatic();
     p.isString = dynamic_cast<TLeafC*>(l) != nullptr;
     p.elem = static_cast<uint8_t>(p.isString ? 1 : l->GetLenType());
-    fPlan.push_back(p);
+    plan.push_back(p);
   }
   fPlanReady = true;
-  fFast = !fRaw && !fRawSource && fPlan.size() == 1 && !fPlan[0].isString && !fPlan[0].count &&
-          fBranches.GetEntriesFast() == 0 && (fPlan[0].elem == 1 || fPlan[0].elem == 2 || fPlan[0].elem == 4 ||
-                                               fPlan[0].elem == 8);
-  fFastFill = fFast && fEntryOffsetLen == 0 && fPlan[0].leaf->GetAddress() && !fPlan[0].leaf->IsRange();
-  fFastSrc = fFastFill ? fPlan[0].leaf->GetAddress() : nullptr;
+  fFast = !fRaw && !fRawSource && plan.size() == 1 && !plan[0].isString && !plan[0].count &&
+          fBranches.GetEntriesFast() == 0 &&
+          (plan[0].elem == 1 || plan[0].elem == 2 || plan[0].elem == 4 || plan[0].elem == 8);
+  fFastFill = fFast && fEntryOffsetLen == 0 && plan[0].leaf->GetAddress() && !plan[0].leaf->IsRange();
+  fFastSrc = fFastFill ? plan[0].leaf->GetAddress() : nullptr;
   if (fFast) {
-    fFastElem = fPlan[0].elem;
-    fFastCount = static_cast<uint32_t>(fPlan[0].len);
+    fFastElem = plan[0].elem;
+    fFastCount = static_cast<uint32_t>(plan[0].len);
     fFastSize = fFastCount * fFastElem;
-    if (!fPlan[0].leaf->GetAddress()) fPlan[0].leaf->EnsureCapacity(fPlan[0].len);
+    if (!plan[0].leaf->GetAddress()) plan[0].leaf->EnsureCapacity(plan[0].len);
   }
 }
 
 bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
   if (!fPlanReady) BuildPlan();
+  const std::vector<rootlite::LeafPlan>& plan = fImpl->plan;
   const uint8_t* p = e.data;
   size_t left = e.size;
-  size_t nleaves = fPlan.size();
+  size_t nleaves = plan.size();
   // the common case: one leaf of fixed size
-  if (nleaves == 1 && !fPlan[0].isString && !fPlan[0].count) {
-    const LeafPlan& lp = fPlan[0];
+  if (nleaves == 1 && !plan[0].isString && !plan[0].count) {
+    const rootlite::LeafPlan& lp = plan[0];
     size_t n = static_cast<size_t>(lp.len);
     if (n * lp.elem != left || !lp.leaf->GetAddress()) {
       if (n * lp.elem > left) return false;
@@ -504,7 +508,7 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
     return true;
   }
   for (size_t i = 0; i < nleaves; ++i) {
-    const LeafPlan& lp = fPlan[i];
+    const rootlite::LeafPlan& lp = plan[i];
     TLeaf* l = lp.leaf;
     if (lp.isString) {
       if (left < 1) return false;
@@ -561,11 +565,12 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
 void TBranch::UpdateFastWindow() {
   fFastFirst = fFastEnd = 0;
   fFastData = nullptr;
-  if (fFast && fCache.index >= 0 && !fCache.hasOffsets && static_cast<uint32_t>(fCache.nevbufsize) == fFastSize) {
-    fFastFirst = fCache.first;
-    fFastEnd = fCache.end;
-    fFastData = fCache.bytes.data() + fCache.keylen;
-    fFastDst = fPlan[0].leaf->GetAddress();
+  const rootlite::BasketCache& c = fImpl->cache;
+  if (fFast && c.index >= 0 && !c.hasOffsets && static_cast<uint32_t>(c.nevbufsize) == fFastSize) {
+    fFastFirst = c.first;
+    fFastEnd = c.end;
+    fFastData = c.bytes.data() + c.keylen;
+    fFastDst = fImpl->plan[0].leaf->GetAddress();
     if (!fFastDst) fFastFirst = fFastEnd = 0;
   }
 }
@@ -577,10 +582,15 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t getall) {
 
 Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
   if (TestBit(kDoNotProcess) && !getall) return 0;
-  if (entry < 0 || entry >= fEntries) return 0;
+  if (entry < 0 || entry >= fEntries) {
+    fRawMissing = true;
+    return 0;
+  }
+  fRawMissing = false;
   // a damaged basket is reported when it is first read; searches that come back to it fail at once
-  if (!fBadBaskets.empty() && std::find(fBadBaskets.begin(), fBadBaskets.end(), BasketOf(entry)) != fBadBaskets.end() &&
-      !(fEmbedded && entry >= fEmbedded->first && entry < fEmbedded->end))
+  const rootlite::BranchImpl& m = *fImpl;
+  if (!m.badBaskets.empty() && std::find(m.badBaskets.begin(), m.badBaskets.end(), BasketOf(entry)) != m.badBaskets.end() &&
+      !(m.embedded && entry >= m.embedded->first && entry < m.embedded->end))
     return -1;
   Int_t nbytes = 0;
   try {
@@ -597,8 +607,8 @@ Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
     TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
     ::Error("TBranch::GetEntry", "file %s, branch %s, entry %lld: %s", f ? f->GetName() : "?", GetName(),
             static_cast<long long>(entry), ex.what());
-    fCache.Reset();
-    fPrevCache.Reset();
+    fImpl->cache.Reset();
+    fImpl->prevCache.Reset();
     UpdateFastWindow();
     return -1;
   }
@@ -615,7 +625,7 @@ Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
 
 void TBranch::EncodeEntry(rootlite::WBuffer& b) {
   if (!fPlanReady) BuildPlan();
-  for (const LeafPlan& lp : fPlan) {
+  for (const rootlite::LeafPlan& lp : fImpl->plan) {
     TLeaf* l = lp.leaf;
     if (lp.isString) {
       auto* lc = static_cast<TLeafC*>(l);
@@ -643,23 +653,24 @@ void TBranch::EncodeEntry(rootlite::WBuffer& b) {
 }
 
 void TBranch::StartEntry() {
-  if (fWriteBuf.pos() == 0) {
-    if (fBasketKeyLen == 0) fBasketKeyLen = rootlite::BasketKeyLen(GetName(), fTree ? fTree->GetName() : "");
+  if (fImpl->writeBuf.pos() == 0) {
+    if (fBasketKeyLen == 0)
+      fBasketKeyLen = rootlite::BasketKeyHeader(GetName(), fTree ? fTree->GetName() : "", 0, 0).fKeyLen;
     // a basket grows with its entries; the up-front reservation is bounded (a damaged source may declare any size)
-    fWriteBuf.Reserve(static_cast<size_t>(std::clamp(fBasketSize, 0, 1 << 24)) + 1024);
-    fWriteBuf.Resize(static_cast<size_t>(fBasketKeyLen));
-    fWriteOffsets.clear();
+    fImpl->writeBuf.Reserve(static_cast<size_t>(std::clamp(fBasketSize, 0, 1 << 24)) + 1024);
+    fImpl->writeBuf.Resize(static_cast<size_t>(fBasketKeyLen));
+    fImpl->writeOffsets.clear();
     fWriteNev = 0;
   }
-  if (fEntryOffsetLen > 0) fWriteOffsets.push_back(static_cast<int32_t>(fWriteBuf.pos()));
+  if (fEntryOffsetLen > 0) fImpl->writeOffsets.push_back(static_cast<int32_t>(fImpl->writeBuf.pos()));
 }
 
 Int_t TBranch::FinishEntry(size_t n) {
   ++fWriteNev;
   ++fEntries;
   ++fEntryNumber;
-  size_t offsetsBytes = fEntryOffsetLen > 0 ? 4 * (fWriteOffsets.size() + 2) : 0;
-  if (fWriteBuf.pos() + offsetsBytes + n >= static_cast<size_t>(fBasketSize)) {
+  size_t offsetsBytes = fEntryOffsetLen > 0 ? 4 * (fImpl->writeOffsets.size() + 2) : 0;
+  if (fImpl->writeBuf.pos() + offsetsBytes + n >= static_cast<size_t>(fBasketSize)) {
     if (WriteBasket() < 0) return -1;
   }
   return static_cast<Int_t>(n);
@@ -667,7 +678,7 @@ Int_t TBranch::FinishEntry(size_t n) {
 
 Int_t TBranch::AppendEntry(const uint8_t* data, size_t n) {
   StartEntry();
-  fWriteBuf.WriteBytes(data, n);
+  fImpl->writeBuf.WriteBytes(data, n);
   return FinishEntry(n);
 }
 
@@ -678,15 +689,17 @@ Int_t TBranch::Fill() {
   if (TestBit(kDoNotProcess)) return 0;
   if (!fPlanReady) BuildPlan();
   Int_t nbytes = 0;
+  // a branch that holds fewer entries than its tree (ROOT writes such) keeps them in the copy
+  if (fRawSource && fRawSource->fRawMissing) return 0;
   if (fRaw || fRawSource) {
     const std::vector<uint8_t>& raw = fRawSource ? fRawSource->RawEntry() : fRawEntry;
     nbytes = AppendEntry(raw.data(), raw.size());
   } else {
     // the entry is serialised straight into the open basket
     StartEntry();
-    size_t before = fWriteBuf.pos();
-    EncodeEntry(fWriteBuf);
-    nbytes = FinishEntry(fWriteBuf.pos() - before);
+    size_t before = fImpl->writeBuf.pos();
+    EncodeEntry(fImpl->writeBuf);
+    nbytes = FinishEntry(fImpl->writeBuf.pos() - before);
   }
   if (nbytes < 0) return -1;
   for (Int_t i = 0, n = fBranches.GetEntriesFast(); i < n; ++i) {
@@ -703,7 +716,7 @@ Int_t TBranch::WriteBasket() {
   if (!f || !f->IsWritable()) {
     ::Error("TBranch::WriteBasket", "branch %s: the tree is not attached to a writable file; entries are lost",
             GetName());
-    fWriteBuf.Clear();
+    fImpl->writeBuf.Clear();
     fWriteNev = 0;
     return -1;
   }
@@ -715,11 +728,11 @@ Int_t TBranch::WriteBasket() {
   }
   int32_t nbytes = 0, objlen = 0, keylen = 0;
   int64_t seek = 0;
-  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, fWriteBuf, fWriteOffsets, fWriteNev,
+  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, fImpl->writeBuf, fImpl->writeOffsets, fWriteNev,
                                         fWriteBasket, nbytes, objlen, keylen, seek);
   Long64_t first = fEntries - fWriteNev;
-  fWriteBuf.Clear();
-  fWriteOffsets.clear();
+  fImpl->writeBuf.Clear();
+  fImpl->writeOffsets.clear();
   fWriteNev = 0;
   if (!ok) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketBytes[fWriteBasket] = nbytes;

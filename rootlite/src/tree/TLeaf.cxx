@@ -8,6 +8,31 @@
 #include "TBranch.h"
 #include "objects/ObjectIO.h"
 
+namespace rootlite {
+const char* DataTypeName(int code) {
+  switch (code) {
+    case kChar_t: return "Char_t";
+    case kUChar_t: return "UChar_t";
+    case kShort_t: return "Short_t";
+    case kUShort_t: return "UShort_t";
+    case kInt_t: return "Int_t";
+    case kUInt_t: return "UInt_t";
+    case kLong_t: return "Long_t";
+    case kULong_t: return "ULong_t";
+    case kFloat_t: return "Float_t";
+    case kDouble_t: return "Double_t";
+    case kDouble32_t: return "Double32_t";
+    case kchar: return "char";
+    case kBool_t: return "Bool_t";
+    case kLong64_t: return "Long64_t";
+    case kULong64_t: return "ULong64_t";
+    case kFloat16_t: return "Float16_t";
+    case kCharStar: return "char*";
+    default: return "";
+  }
+}
+}  // namespace rootlite
+
 RL_CLASS_IMPL(TLeaf, TNamed, 2)
 RL_CLASS_IMPL(TLeafB, TLeaf, 1)
 RL_CLASS_IMPL(TLeafS, TLeaf, 1)
@@ -98,7 +123,7 @@ void TLeaf::EnsureCapacity(Int_t n) {
   if (fAddress == fOwn.data()) fCapacity = static_cast<Int_t>((fOwn.size() - 1) * 8 / elem);
 }
 
-void TLeaf::ReadLeafBase(rootlite::RBuffer& b) {
+void TLeaf::ReadLeafBase(rootlite::RBuffer& b, Int_t minLen) {
   auto h = b.ReadVersion("TLeaf");
   TNamed::ReadStreamer(b);
   fLen = b.ReadI32();
@@ -110,7 +135,7 @@ void TLeaf::ReadLeafBase(rootlite::RBuffer& b) {
   fLeafCount = dynamic_cast<TLeaf*>(r.object);
   if (r.object && !fLeafCount && r.isNew) delete r.object;
   b.CheckByteCount(h, "TLeaf");
-  if (fLen < 0 || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
+  if (fLen < minLen || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
   if (fLenType < 0 || fLenType > 16) rootlite::ThrowFormat("leaf %s declares %d bytes per element", GetName(), fLenType);
   // dimensions beyond the first, from the title "x[n][3][2]"
   fDims.clear();
@@ -274,7 +299,7 @@ const char* TLeafElement::GetTypeName() const { return fBranch ? fBranch->GetCla
 
 void TLeafElement::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TLeafElement");
-  ReadLeafBase(b);
+  ReadLeafBase(b, -1);
   fID = b.ReadI32();
   fType = b.ReadI32();
   b.CheckByteCount(h, "TLeafElement");

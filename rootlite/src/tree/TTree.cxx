@@ -13,37 +13,13 @@
 #include "TROOT.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "tree/BranchImpl.h"
 #include "tree/Collections.h"
 
 RL_CLASS_IMPL(TTree, TNamed, 19)
 static rootlite::ClassRegistrar<TTree> gRegTree("TTree");
 
 using rootlite::ThrowFormat;
-
-namespace rootlite {
-const char* DataTypeName(int code) {
-  switch (code) {
-    case kChar_t: return "Char_t";
-    case kUChar_t: return "UChar_t";
-    case kShort_t: return "Short_t";
-    case kUShort_t: return "UShort_t";
-    case kInt_t: return "Int_t";
-    case kUInt_t: return "UInt_t";
-    case kLong_t: return "Long_t";
-    case kULong_t: return "ULong_t";
-    case kFloat_t: return "Float_t";
-    case kDouble_t: return "Double_t";
-    case kDouble32_t: return "Double32_t";
-    case kchar: return "char";
-    case kBool_t: return "Bool_t";
-    case kLong64_t: return "Long64_t";
-    case kULong64_t: return "ULong64_t";
-    case kFloat16_t: return "Float16_t";
-    case kCharStar: return "char*";
-    default: return "";
-  }
-}
-}  // namespace rootlite
 
 namespace {
 void ForEachBranch(const TObjArray& branches, const std::function<void(TBranch*)>& f) {

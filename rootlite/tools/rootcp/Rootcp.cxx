@@ -41,14 +41,9 @@ bool CopyRecord(TKey* key, TFile* src, TDirectoryFile* dst) {
   std::vector<uint8_t> rec;
   if (!key->ReadRecord(rec)) return false;
   auto& impl = dst->GetFile()->Impl();
-  KeyHeader h;
-  h.fVersion = key->Header().fVersion;  // same header length keeps references inside the payload valid
-  h.fClassName = key->GetClassName();
-  h.fName = key->GetName();
-  h.fTitle = key->GetTitle();
-  h.fCycle = dst->NextCycle(key->GetName());
-  h.fSeekPdir = dst->GetSeekDir();
-  h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+  // the source's key version: the same header length keeps references inside the payload valid
+  KeyHeader h = MakeKeyHeader(key->Header().fVersion, key->GetClassName(), key->GetName(), key->GetTitle(),
+                              dst->GetSeekDir(), dst->NextCycle(key->GetName()));
   if (h.fKeyLen != key->GetKeylen()) return false;
   if (impl.WriteRecordPayload(h, rec.data() + h.fKeyLen, rec.size() - h.fKeyLen,
                               dst->GetFile()->GetCompressionSettings()) <= 0)

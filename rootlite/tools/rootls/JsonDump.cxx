@@ -9,9 +9,11 @@
 #include "TKey.h"
 #include "TLeaf.h"
 #include "TTree.h"
+#include "ObjectDecoder.h"
 #include "TypeDecode.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "objects/PackedReal.h"
 #include "objects/StreamerInfo.h"
 
 namespace rootlite::dump {
@@ -76,6 +78,7 @@ class TreeDumper {
     auto* be = dynamic_cast<TBranchElement*>(l->GetBranch());
     if (!be) return "";
     int st = be->GetStreamerType();
+    if (be->GetType() == 3 || be->GetType() == 4) return "Int_t";  // the element count of a split collection
     if (be->GetID() >= 0) {
       int base = st;
       if (st > 40 && st < 60) base = st - 40;
@@ -148,7 +151,7 @@ class TreeDumper {
       EntryBytes e;
       if (!b->LoadEntryBytes(i, e)) ThrowFormat("entry %lld is missing", i);
       RBuffer r(e.data, e.size);
-      col.push_back(be ? ElementValue(be, r, e) : LeafValues(b, r, e, i));
+      col.push_back(be ? ElementValue(be, r, e, i) : LeafValues(b, r, e, i));
     }
     return col;
   }
@@ -197,34 +200,149 @@ class TreeDumper {
     return obj;
   }
 
-  json ElementValue(TBranchElement* be, RBuffer& r, const EntryBytes&) {
-    if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
-    if (be->GetID() < 0) return DecodeTop(r, ParseType(be->GetClassName()));
-    int st = be->GetStreamerType();
-    if (st > 0 && st < 20) return Basic(r, st);
-    if (st > 20 && st < 40) {
-      json a = json::array();
-      size_t size = BasicSize(st - 20);
-      if (!size) ThrowFormat("member type %d cannot be shown", st);
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 20));
-      return a;
+  // A fixed-size array member of basic type `code`: nested lists, one level per
+  // dimension of `el` (flat when the description is missing).
+  json FixedArray(RBuffer& r, int code, const StreamerElement* el, int len, const PackedReal* packed = nullptr) {
+    std::vector<int> dims;
+    if (el && el->arrayDim > 1 && el->arrayDim <= 5) {
+      long long total = 1;
+      for (int d = 0; d < el->arrayDim; ++d) {
+        dims.push_back(el->maxIndex[d]);
+        total *= el->maxIndex[d] > 0 ? el->maxIndex[d] : 0;
+      }
+      if (total != len) dims.clear();
     }
-    if (st > 40 && st < 60) {
-      json a = json::array();
-      size_t size = BasicSize(st - 40);
+    if (dims.empty()) dims.push_back(len);
+    std::function<json(size_t)> level = [&](size_t d) {
+      json v = json::array();
+      for (int k = 0; k < dims[d]; ++k)
+        v.push_back(d + 1 < dims.size() ? level(d + 1) : packed ? Number(packed->Read(r)) : Basic(r, code));
+      return v;
+    };
+    return level(0);
+  }
+
+  // Number of elements that the split collection `count` (type 3 or 4) holds in `entry`.
+  long long CollectionSize(TBranch* count, Long64_t entry) {
+    EntryBytes e;
+    if (!count->LoadEntryBytes(entry, e)) ThrowFormat("collection %s has no entry %lld", count->GetName(), entry);
+    RBuffer r(e.data, e.size);
+    int32_t n = r.ReadI32();
+    if (n < 0) ThrowFormat("collection %s declares %d elements in entry %lld", count->GetName(), n, entry);
+    return n;
+  }
+
+  // The per-element values of the count member `count` (a sibling member branch) in `entry`.
+  std::vector<long long> ElementCounts(TBranchElement* count, Long64_t entry, long long n) {
+    EntryBytes e;
+    if (!count->LoadEntryBytes(entry, e)) ThrowFormat("count member %s has no entry %lld", count->GetName(), entry);
+    RBuffer r(e.data, e.size);
+    int st = count->GetStreamerType();
+    if (st <= 0 || st >= 20) ThrowFormat("count member %s has type %d", count->GetName(), st);
+    std::vector<long long> out;
+    for (long long j = 0; j < n; ++j) {
+      json v = Basic(r, st);
+      long long c = v.is_string() ? std::stoll(v.get<std::string>()) : v.get<long long>();
+      if (c < 0) ThrowFormat("count member %s is %lld in entry %lld", count->GetName(), c, entry);
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  // A member branch of a split TClonesArray or STL collection: the member of
+  // every element of the entry's collection, in element order (ROOT writes the
+  // member of all elements one after another).
+  json CollectionMember(TBranchElement* be, RBuffer& r, Long64_t entry) {
+    long long n = CollectionSize(be->GetBranchCount(), entry);
+    int st = be->GetStreamerType();
+    const StreamerElement* el = Element(be);
+    json a = json::array();
+    if (n > static_cast<long long>(r.remaining()) && st != kSTL && st != kSTLstring)
+      ThrowFormat("collection of %lld elements in %zu bytes", n, r.remaining());
+    int base = st > kOffsetP && st < kObject ? st - kOffsetP : st > kOffsetL && st < kOffsetP ? st - kOffsetL : st;
+    bool isPacked = base == kDouble32 || base == kFloat16;
+    PackedReal packing = el ? PackedReal::OfElement(*el) : PackedReal(base == kFloat16);
+    const PackedReal* packed = isPacked ? &packing : nullptr;
+    size_t size = isPacked ? packing.Size() : BasicSize(base);
+    if (st > 0 && st < 20) {
       if (!size) ThrowFormat("member type %d cannot be shown", st);
-      if (r.remaining() > 0) r.ReadU8();  // "data follow" flag
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 40));
+      for (long long j = 0; j < n; ++j) a.push_back(packed ? Number(packed->Read(r)) : Basic(r, st));
+    } else if (st > 20 && st < 40) {
+      int len = el ? el->arrayLength : 0;
+      if (len <= 0) ThrowFormat("member %s has no array length", be->GetName());
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
+      if (static_cast<unsigned long long>(n) * len > r.remaining() / size)
+        ThrowFormat("collection of %lld arrays of %d in %zu bytes", n, len, r.remaining());
+      for (long long j = 0; j < n; ++j) a.push_back(FixedArray(r, st - 20, el, len, packed));
+    } else if (st > 40 && st < 60) {
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
+      if (!be->GetBranchCount2()) ThrowFormat("member %s has no count branch", be->GetName());
+      std::vector<long long> counts = ElementCounts(be->GetBranchCount2(), entry, n);
+      for (long long j = 0; j < n; ++j) {
+        json v = json::array();
+        if (r.ReadU8()) {  // 0: no array
+          if (static_cast<unsigned long long>(counts[j]) > r.remaining() / size)
+            ThrowFormat("element %lld declares %lld values, more than its bytes hold", j, counts[j]);
+          for (long long k = 0; k < counts[j]; ++k) v.push_back(packed ? Number(packed->Read(r)) : Basic(r, st - 40));
+        }
+        a.push_back(std::move(v));
+      }
+    } else if (st == kTString) {
+      for (long long j = 0; j < n; ++j) a.push_back(Text(r.ReadTStringView()));
+    } else if (st == kSTL || st == kSTLstring) {
+      if (!el) ThrowFormat("no description of member %d of class %s", be->GetID(), be->GetClassName());
+      if (n == 0 && r.remaining() == 0) return a;
+      TypeNode t = ParseType(el->typeName);
+      auto h = r.ReadVersion(el->typeName.c_str());  // one header for the member of all elements
+      if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
+      for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
+      r.CheckByteCount(h, el->typeName.c_str());
+    } else if (el && st >= kObject) {
+      // objects, pointers, strings: the member of each element as in a whole object
+      for (long long j = 0; j < n; ++j) a.push_back(decoder_.Member(r, *el, json::object()));
+    } else {
+      ThrowFormat("member type %d of a split collection cannot be shown", st);
+    }
+    if (r.remaining() != 0)
+      ThrowFormat("entry %lld: %zu bytes left after the %lld elements", entry, r.remaining(), n);
+    return a;
+  }
+
+  // One entry of a TBranchElement. Its bytes lie in the basket buffer, whose
+  // positions object references count from.
+  json ElementValue(TBranchElement* be, RBuffer&, const EntryBytes& e, Long64_t entry) {
+    RBuffer r(e.basket, e.offset + e.size);
+    r.SetPos(e.offset);
+    decoder_.Reset();
+    if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
+    if ((be->GetType() == 31 || be->GetType() == 41) && be->GetBranchCount()) return CollectionMember(be, r, entry);
+    if (be->GetID() < 0) return decoder_.Value(r, be->GetClassName());
+    int st = be->GetStreamerType();
+    const StreamerElement* el = Element(be);
+    int base = st > kOffsetP && st < kObject ? st - kOffsetP : st > kOffsetL && st < kOffsetP ? st - kOffsetL : st;
+    bool isPacked = base == kDouble32 || base == kFloat16;
+    PackedReal packing = el ? PackedReal::OfElement(*el) : PackedReal(base == kFloat16);
+    const PackedReal* packed = isPacked ? &packing : nullptr;
+    auto one = [&](int code) -> json { return packed ? Number(packed->Read(r)) : Basic(r, code); };
+    if (st > 0 && st < kOffsetL && st != kCharStar) return one(st);
+    if (st > kOffsetL && st < kObject) {
+      size_t size = packed ? packed->Size() : BasicSize(base);
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
+      if (st < kOffsetP && el && el->arrayDim > 1 && static_cast<size_t>(el->arrayLength) * size == r.remaining())
+        return FixedArray(r, base, el, el->arrayLength, packed);
+      json a = json::array();
+      if (st > kOffsetP && r.remaining() > 0) r.ReadU8();  // "data follow" flag
+      while (r.remaining() >= size) a.push_back(one(base));
       return a;
     }
     if (st == kTString) return Text(r.ReadTStringView());
-    const StreamerElement* el = Element(be);
     if (!el) ThrowFormat("no description of member %d of class %s", be->GetID(), be->GetClassName());
-    return DecodeMember(r, ParseType(el->typeName));
+    return decoder_.Member(r, *el, json::object());
   }
 
   TTree* tree_;
   TFile* file_;
+  ObjectDecoder decoder_{file_->Impl()};
   long long max_;
   std::vector<std::string>& errors_;
 };

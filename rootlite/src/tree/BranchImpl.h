@@ -1,0 +1,59 @@
+// The state of a TBranch that its public header keeps opaque (the baskets held
+// for reading, the open basket for writing, how the leaves are laid out), and
+// the inline per-entry fast paths that TBranch and TTree call.
+#ifndef ROOTLITE_TREE_BRANCHIMPL_H
+#define ROOTLITE_TREE_BRANCHIMPL_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TBranch.h"
+#include "bytes/Buffer.h"
+#include "tree/Baskets.h"
+
+namespace rootlite {
+
+// How one leaf is laid out in an entry, worked out once.
+struct LeafPlan {
+  TLeaf* leaf;
+  TLeaf* count;
+  int32_t len;   // fixed elements (per count unit for variable arrays)
+  uint8_t elem;  // bytes per element
+  bool isString;
+};
+
+struct BranchImpl {
+  WBuffer writeBuf;                   // the open basket: room for the key header, then the entries
+  std::vector<int32_t> writeOffsets;  // entry starts in the open basket (variable-size entries)
+  BasketCache cache;
+  BasketCache prevCache;              // the basket before, kept for searches that step back
+  std::unique_ptr<BasketCache> embedded;
+  std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
+  std::vector<LeafPlan> plan;
+};
+
+}  // namespace rootlite
+
+inline Int_t TBranch::TryFastEntry(Long64_t entry) {
+  if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return -1;
+  const uint8_t* p = fFastData + static_cast<size_t>(entry - fFastFirst) * fFastSize;
+  rootlite::CopyFromBE(fFastDst, p, fFastCount, fFastElem);
+  fReadEntry = entry;
+  return static_cast<Int_t>(fFastSize);
+}
+
+inline Int_t TBranch::TryFastFill() {
+  if (!fFastFill || TestBit(kDoNotProcess)) return -1;
+  rootlite::WBuffer& buf = fImpl->writeBuf;
+  if (buf.pos() == 0) return -1;
+  uint8_t* p = buf.Extend(fFastSize);
+  rootlite::CopyToBE(p, fFastSrc, fFastCount, fFastElem);
+  ++fWriteNev;
+  ++fEntries;
+  ++fEntryNumber;
+  if (buf.pos() + fFastSize >= static_cast<size_t>(fBasketSize) && WriteBasket() < 0) return -2;
+  return static_cast<Int_t>(fFastSize);
+}
+
+#endif

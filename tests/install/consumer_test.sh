@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# consumer_test.sh BUILD_DIR SOURCE_DIR FIXTURES_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+fixtures=${ROOTLITE_FIXTURES:-$3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+config="$prefix/bin/rootlite-config"
+[ -x "$config" ] || fail "rootlite-config not installed"
+
+# 1. rootlite-config answers as root-config does.
+[ "$("$config" --version)" = "$(sed -n 's/^set(ROOTLITE_VERSION \(.*\))$/\1/p' "$src/rootlite/CMakeLists.txt")" ] \
+  || fail "rootlite-config --version"
+[ "$("$config" --incdir)" = "$prefix/include/rootlite" ] || fail "rootlite-config --incdir: $("$config" --incdir)"
+[ "$("$config" --libdir)" = "$prefix/lib" ] || fail "rootlite-config --libdir"
+if "$config" --bogus > /dev/null 2>&1; then fail "rootlite-config accepts an unknown option"; fi
+
+# 2. Every installed header compiles on its own, with only the installed include folder.
+bash "$src/tests/headers/check_headers.sh" c++ "$prefix/include/rootlite" || fail "an installed header is not self-contained"
+
+# 3. The guide's examples, built with rootlite-config outside the source tree and run in order.
+mkdir -p "$work/guide" && cd "$work/guide"
+python3 - "$src/docs/using-rootlite.md" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+found = re.findall(r"<!-- example: (\w+) -->\s*```cpp\n(.*?)```", text, re.S)
+if not found:
+    sys.exit("no examples found in the guide")
+for name, code in found:
+    open(name + ".cxx", "w").write(code)
+open("examples.txt", "w").write("\n".join(n for n, _ in found) + "\n")
+PY
+while read -r ex; do
+  c++ -O1 "$ex.cxx" -o "$ex" $("$config" --cflags --libs) || fail "guide example $ex does not compile"
+  env -u LD_LIBRARY_PATH "./$ex" > "$ex.out" || { cat "$ex.out"; fail "guide example $ex failed"; }
+  echo "example $ex: $(tail -n 1 "$ex.out")"
+done < examples.txt
+grep -q "wrote 1000 entries" write_tree.out || fail "write_tree output"
+grep -q "1000 entries, 5000 hits, 5000 x values" read_tree.out || fail "read_tree output: $(cat read_tree.out)"
+grep -Eq "mean 1\.0[0-9] .* sigma (1\.9[0-9]|2\.0[0-9])" fit_histogram.out || fail "fit_histogram output: $(cat fit_histogram.out)"
+
+# 4. pkg-config gives the same program.
+if command -v pkg-config > /dev/null; then
+  c++ read_tree.cxx -o read_tree_pc $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs rootlite) \
+    || fail "pkg-config build"
+  ./read_tree_pc | grep -q "1000 entries" || fail "pkg-config build does not run"
+fi
+
+# 5. A CMake project with find_package(rootlite), using the guide's CMake lines.
+mkdir -p "$work/cmakeproj" && cd "$work/cmakeproj"
+cp "$work/guide/read_tree.cxx" .
+python3 - "$src/docs/using-rootlite.md" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"```cmake\n(.*?)```", text, re.S)
+if not m:
+    sys.exit("no CMake example in the guide")
+open("CMakeLists.txt", "w").write(m.group(1) + """
+add_executable(show_fixture show_fixture.cxx)
+target_link_libraries(show_fixture PRIVATE rootlite::rootlite)
+""")
+PY
+cat > show_fixture.cxx <<'CXX'
+// Prints the number of entries of a tree of a real ROOT file.
+#include <cstdio>
+
+#include "TFile.h"
+#include "TTree.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  TFile* f = TFile::Open(argv[1]);
+  if (!f || !f->IsOpen()) return 1;
+  TTree* t = nullptr;
+  f->GetObject(argv[2], t);
+  if (!t) return 1;
+  Int_t one = 0;
+  t->SetBranchAddress("one", &one);
+  long sum = 0;
+  for (Long64_t i = 0; i < t->GetEntries(); ++i) {
+    if (t->GetEntry(i) <= 0) return 1;
+    sum += one;
+  }
+  std::printf("%lld entries, sum %ld\n", t->GetEntries(), sum);
+  delete f;
+  return 0;
+}
+CXX
+cmake -S . -B build -DCMAKE_PREFIX_PATH="$prefix" > cmake.log 2>&1 || { cat cmake.log; fail "find_package(rootlite)"; }
+cmake --build build > build.log 2>&1 || { cat build.log; fail "CMake consumer build"; }
+(cd "$work/guide" && env -u LD_LIBRARY_PATH "$work/cmakeproj/build/read_tree") | grep -q "1000 entries" \
+  || fail "CMake consumer read_tree"
+if [ -f "$fixtures/rootfiles/uproot-simple.root" ]; then
+  out=$(env -u LD_LIBRARY_PATH build/show_fixture "$fixtures/rootfiles/uproot-simple.root" tree)
+  [ "$out" = "4 entries, sum 10" ] || fail "CMake consumer on uproot-simple.root: $out"
+else
+  echo "SKIP: fixtures not found at $fixtures; the fixture run is left out"
+fi
+
+# 6. The installed tools run from their own rpath.
+env -u LD_LIBRARY_PATH "$prefix/bin/rootls" "$work/guide/tracks.root" | grep -q tracks || fail "installed rootls"
+[ -f "$prefix/lib/stripview.so" ] || fail "stripview.so not installed"
+echo "install_consumer: all checks passed"

@@ -1,0 +1,247 @@
+// The wide fixtures: real files with the features that are hardest to read and copy. Each row
+// names the readers whose dumps are right for the file and whether rootls and rootcp get it
+// right yet. Rows not expected to pass still run (so the sanitizer build covers every file, refused
+// ones included), but only report what differs; when one of them passes, flip its flag.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "JsonSubset.h"
+#include "Rootcp.h"
+#include "Rootls.h"
+#include "Testing.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The dumps hold the first 100 entries of every tree.
+constexpr const char* kEntries = "100";
+
+enum Trust { kJsroot = 1, kUproot = 2, kBoth = kJsroot | kUproot };
+
+struct WideFile {
+  const char* name;
+  int trust;     // whose dumps the rootls output is compared with (values where a reader failed are skipped)
+  bool ls;       // rootls --json equals the trusted dumps yet
+  bool cp;       // the rootcp copy, read by JSROOT, equals JSROOT's view of the original yet
+};
+
+// One row per file of wide/ (see its README for what each exercises and whom to trust).
+const WideFile kWide[] = {
+    // split collections
+    {"uproot-issue327", kJsroot, false, false},
+    {"uproot-issue243-new", kBoth, true, true},
+    {"uproot-issue-1221", kBoth, false, false},
+    {"uproot-issue367", kBoth, true, true},
+    {"uproot-issue-76", kBoth, false, false},
+    // values of classes
+    {"uproot-HZZ-objects", kUproot, true, false},
+    {"uproot-issue-569", kBoth, true, true},
+    {"uproot-issue-275-split1", kJsroot, true, true},
+    {"uproot-issue-1229", kBoth, true, true},
+    {"uproot-issue-40", kBoth, true, true},
+    {"uproot-demo-double32", kBoth, true, true},
+    {"uproot-double32-float16", kUproot, false, false},
+    // format corners
+    {"uproot-issue187", kBoth, false, false},
+    {"uproot-issue126a", kBoth, false, true},
+    {"uproot-from-geant4", kBoth, false, false},
+    {"uproot-issue64", kBoth, false, false},
+    {"uproot-small-dy-nooffsets", kUproot, false, false},
+    {"uproot-issue-227a", kBoth, false, true},
+    // JSROOT shows only the anchor, whose fields a copy keeps while pointing at pages it lacks:
+    // the copy looks right to it today and is not.
+    {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
+};
+
+fs::path WideDir() { return fs::path(testing_rl::FixturesDir()) / "wide"; }
+
+// A reader's dump with what that reader could not read taken out: its error lists, and the data
+// of every branch it names in them.
+json Trusted(const std::string& name, const char* reader) {
+  fs::path p = WideDir() / "expected" / (name + "." + reader + ".json");
+  if (!fs::exists(p)) return json();
+  json d = json::parse(testing_rl::ReadFile(p.string()));
+  std::vector<std::pair<std::string, std::string>> unread;  // (object path, branch)
+  if (d.contains("errors")) {
+    for (const auto& e : d["errors"]) {
+      // "PATH: branch NAME: what went wrong"
+      std::string s = e.get<std::string>();
+      size_t b = s.find(": branch ");
+      if (b == std::string::npos) continue;
+      size_t n = b + 9, end = s.find(": ", n);
+      unread.emplace_back(s.substr(0, b), s.substr(n, end == std::string::npos ? std::string::npos : end - n));
+    }
+    d.erase("errors");
+  }
+  for (auto& o : d["objects"]) {
+    o.erase("error");
+    if (o.contains("data_errors")) {
+      for (auto& [branch, why] : o["data_errors"].items()) unread.emplace_back(o["path"], branch);
+      o.erase("data_errors");
+    }
+  }
+  for (auto& o : d["objects"])
+    for (const auto& [path, branch] : unread)
+      if (o["path"] == path && o.contains("data")) o["data"].erase(branch);
+  return d;
+}
+
+int RunTool(int (*run)(int, const char* const*, std::ostream&, std::ostream&), const char* prog,
+        const std::vector<std::string>& args, std::string* out, std::string* err) {
+  std::vector<const char*> argv = {prog};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream o, e;
+  int rc = run(static_cast<int>(argv.size()), argv.data(), o, e);
+  *out = o.str();
+  *err = e.str();
+  return rc;
+}
+
+// Compares `got` with two trusted dumps that may show the same thing differently (JSROOT gives a
+// split collection's own column as its element counts, uproot as an object of its members; their
+// names of TObject's members differ): where the two differ, matching either is enough. Where they
+// agree, or only one of them shows a place, that one must match.
+void EitherDiffs(const json& a, const json& b, const json& got, const std::string& where,
+                 std::vector<std::string>& diffs) {
+  std::vector<std::string> da, db;
+  testing_rl::JsonSubsetDiffs(a, got, where, da);
+  if (da.empty()) return;
+  testing_rl::JsonSubsetDiffs(b, got, where, db);
+  if (db.empty()) return;
+  if (a.is_object() && b.is_object() && got.is_object()) {
+    for (auto& [k, v] : a.items()) {
+      if (!got.contains(k) && !b.contains(k)) {
+        diffs.push_back(where + ": missing field " + k);
+      } else if (!got.contains(k)) {
+        continue;  // one reader's own field, the other shows the place its own way
+      } else if (b.contains(k)) {
+        EitherDiffs(v, b[k], got[k], where + "." + k, diffs);
+      } else {
+        testing_rl::JsonSubsetDiffs(v, got[k], where + "." + k, diffs);
+      }
+    }
+    for (auto& [k, v] : b.items())
+      if (!a.contains(k) && got.contains(k)) testing_rl::JsonSubsetDiffs(v, got[k], where + "." + k, diffs);
+    return;
+  }
+  if (a.is_array() && b.is_array() && got.is_array() && a.size() == b.size() && a.size() == got.size()) {
+    for (size_t i = 0; i < a.size(); ++i) EitherDiffs(a[i], b[i], got[i], where + "[" + std::to_string(i) + "]", diffs);
+    return;
+  }
+  diffs.insert(diffs.end(), da.begin(), da.end());
+}
+
+// Reports the differences as failures when the row is expected to pass, else as a note.
+void Report(const std::string& what, bool expected, const std::vector<std::string>& diffs) {
+  if (expected) {
+    for (const auto& d : diffs) ADD_FAILURE() << d;
+  } else if (diffs.empty()) {
+    std::cout << "[ NOTE     ] " << what << " passes now: set its flag in the table of test_wide.cxx\n";
+  } else {
+    std::cout << "[ NOTE     ] " << what << " not expected to pass yet: " << diffs.front().substr(0, 400) << "\n";
+  }
+}
+
+class Wide : public ::testing::TestWithParam<WideFile> {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(WideDir() / "rootfiles"))
+      GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
+    file_ = (WideDir() / "rootfiles" / (std::string(GetParam().name) + ".root")).string();
+    ASSERT_TRUE(fs::exists(file_)) << file_;
+  }
+  std::string file_;
+};
+
+}  // namespace
+
+// rootls --json shows the file as the trusted readers do; what it cannot show it refuses with a
+// message and status 1.
+TEST_P(Wide, RootlsMatchesTrustedReaders) {
+  const WideFile& w = GetParam();
+  std::string out, err;
+  int rc = RunTool(rootlite::RunRootls, "rootls", {"--json", "--entries", kEntries, file_}, &out, &err);
+  std::vector<std::string> diffs;
+  if (rc != 0) {
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_FALSE(err.empty()) << "status " << rc << " without a message";
+    diffs.push_back("rootls status " + std::to_string(rc) + ": " + err);
+  } else {
+    json got = json::parse(out, nullptr, false);
+    ASSERT_FALSE(got.is_discarded()) << "rootls printed no valid JSON: " << out.substr(0, 300);
+    if (w.trust == kBoth) {
+      json a = Trusted(w.name, "jsroot"), b = Trusted(w.name, "uproot");
+      ASSERT_FALSE(a.is_null() || b.is_null()) << "no dumps of both readers for " << w.name;
+      EitherDiffs(a, b, got, w.name, diffs);
+    } else {
+      const char* reader = w.trust == kJsroot ? "jsroot" : "uproot";
+      json want = Trusted(w.name, reader);
+      ASSERT_FALSE(want.is_null()) << "no " << reader << " dump for " << w.name;
+      testing_rl::JsonSubsetDiffs(want, got, std::string(w.name) + "(" + reader + ")", diffs);
+    }
+  }
+  Report(std::string("rootls of ") + w.name, w.ls, diffs);
+}
+
+// The rootcp copy reads back in JSROOT as the original does. A copy that fails is reported with
+// status 1 and a message.
+TEST_P(Wide, RootcpCopyReadsTheSame) {
+  const WideFile& w = GetParam();
+  testing_rl::ScratchDir dir("wide");
+  std::string copy = dir / "copy.root";
+  std::string out, err;
+  int rc = RunTool(rootlite::RunRootcp, "rootcp", {file_, copy}, &out, &err);
+  std::vector<std::string> diffs;
+  if (rc != 0) {
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_FALSE(err.empty()) << "status " << rc << " without a message";
+    diffs.push_back("rootcp status " + std::to_string(rc) + ": " + err);
+  } else if (kSanitized) {
+    // The sanitizer build checks the copy is made cleanly; its contents are compared in the plain build.
+    return;
+  } else if (testing_rl::RootdumpPath().empty()) {
+    GTEST_SKIP() << "rootdump (../shared/tools/rootdump) not found";
+  } else {
+    std::string text, derr;
+    int drc = testing_rl::RunCommand(
+        "'" + testing_rl::RootdumpPath() + "' '" + copy + "' --entries " + kEntries, &text, &derr);
+    json got = json::parse(text, nullptr, false);
+    if (got.is_discarded() || !got.contains("objects")) {
+      diffs.push_back("rootdump of the copy failed (status " + std::to_string(drc) + "): " + derr.substr(0, 400));
+    } else {
+      // JSROOT may stumble on the copy only where it stumbles on the original.
+      json before = json::parse(testing_rl::ReadFile((WideDir() / "expected" / (std::string(w.name) + ".jsroot.json")).string()));
+      json known = before.value("errors", json::array());
+      for (const auto& e : got.value("errors", json::array()))
+        if (std::find(known.begin(), known.end(), e) == known.end())
+          diffs.push_back("JSROOT reports on the copy only: " + e.dump());
+      testing_rl::JsonSubsetDiffs(Trusted(w.name, "jsroot"), got, std::string(w.name) + " copy", diffs);
+    }
+  }
+  Report(std::string("rootcp of ") + w.name, w.cp, diffs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Wide, ::testing::ValuesIn(kWide), [](const ::testing::TestParamInfo<WideFile>& i) {
+  std::string n = i.param.name;
+  for (auto& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
