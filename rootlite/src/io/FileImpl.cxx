@@ -8,6 +8,8 @@
 #include "TError.h"
 #include "TFile.h"
 #include "compression/Compression.h"
+#include "io/ImplicitMT.h"
+#include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
 
 namespace rootlite {
@@ -77,6 +79,7 @@ void FileHeader::Write(WBuffer& b) const {
 
 void FileImpl::ReadAt(int64_t pos, void* dst, size_t n) {
   if (!backend_) ThrowFormat("file is not open");
+  if (queue_ && !queue_->Empty()) WritePending();
   backend_->ReadAt(pos, dst, n);
 }
 
@@ -142,6 +145,7 @@ void FileImpl::ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std
 }
 
 int64_t FileImpl::Allocate(int64_t nbytes) {
+  if (queue_ && !queue_->Empty()) WritePending();
   int64_t pos = header_.fEND;
   header_.fEND += nbytes;
   return pos;
@@ -149,6 +153,7 @@ int64_t FileImpl::Allocate(int64_t nbytes) {
 
 void FileImpl::Free(int64_t pos, int64_t nbytes) {
   if (nbytes <= 0) return;
+  if (queue_ && !queue_->Empty()) WritePending();
   if (pos + nbytes == header_.fEND)
     header_.fEND = pos;  // the last record: give the space back
   else
@@ -168,6 +173,8 @@ void FileImpl::MarkGaps() {
 
 bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n, const char* what) {
   if (!backend_ || !writable_ || writeErrno_ != 0) return false;
+  if (queue_ && !queue_->Empty()) WritePending();
+  if (writeErrno_ != 0) return false;  // a queued record failed
   if (backend_->WriteAt(pos, src, n)) return true;
   int err = errno;
   NoteWriteError(err, what, pos);
@@ -187,36 +194,51 @@ void FileImpl::NoteWriteError(int err, const char* what, int64_t pos) {
 
 void FileImpl::CloseBackend() {
   if (!backend_) return;
+  WritePending();
   if (writable_ && writeErrno_ == 0 && !backend_->Flush())
     NoteWriteError(errno, "cannot write its data to the device", -1);
   if (!backend_->Close() && writable_) NoteWriteError(errno, "closing it reports a write error", -1);
   backend_.reset();
 }
 
+size_t FileImpl::ZipPayload(const uint8_t* payload, size_t objlen, int compress, std::vector<uint8_t>& out) {
+  if (!zip::IsCompressedSetting(compress) || objlen == 0) return 0;
+  size_t z = zip::Zip(compress, payload, objlen, out);
+  return z > 0 && z < objlen ? z : 0;
+}
+
+namespace {
+// The name of a record in a diagnostic: `what`, or its class and name.
+std::string Describe(const KeyHeader& h, const char* what) { return what ? what : h.fClassName + " " + h.fName; }
+}  // namespace
+
 int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const char* what) {
   if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
-  // named only when a diagnostic needs it
-  auto describe = [&h, what]() { return what ? std::string(what) : h.fClassName + " " + h.fName; };
   size_t keylen = static_cast<size_t>(h.fKeyLen);
   if (buf.pos() < keylen) {
     ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
-            name_.c_str(), describe().c_str(), buf.pos(), keylen);
+            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
+    return 0;
+  }
+  size_t z = ZipPayload(buf.data() + keylen, buf.pos() - keylen, compress, zout_);
+  return PlaceRecord(h, buf, z ? zout_.data() : nullptr, z, what);
+}
+
+int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
+                              const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
+  size_t keylen = static_cast<size_t>(h.fKeyLen);
+  if (buf.pos() < keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
+            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
     return 0;
   }
   size_t objlen = buf.pos() - keylen;
   const uint8_t* payload = buf.data() + keylen;
-  size_t stored = objlen;
-  bool zipped = false;
-  if (zip::IsCompressedSetting(compress) && objlen > 0) {
-    size_t z = zip::Zip(compress, payload, objlen, zout_);
-    if (z > 0 && z < objlen) {
-      stored = z;
-      zipped = true;
-    }
-  }
+  size_t stored = zipped ? zippedSize : objlen;
   if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) {
     ::Error("TFile::WriteRecord", "file %s: %s is %zu bytes long; a record holds at most 2147483647", name_.c_str(),
-            describe().c_str(), std::max(keylen + stored, objlen));
+            Describe(h, what).c_str(), std::max(keylen + stored, objlen));
     return 0;
   }
   h.fObjLen = static_cast<int32_t>(objlen);
@@ -227,23 +249,44 @@ int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const ch
   h.Write(head);
   if (head.pos() != keylen) {
     ::Error("TFile::WriteRecord", "file %s: %s: its key header takes %zu bytes, not the %zu declared", name_.c_str(),
-            describe().c_str(), head.pos(), keylen);
+            Describe(h, what).c_str(), head.pos(), keylen);
     return 0;
   }
-  const void* body = zipped ? zout_.data() : payload;
+  if (queue_ && !queue_->Empty()) WritePending();  // records queued before this one come first
+  if (writeErrno_ != 0) return 0;
   int64_t at = h.fSeekKey;
   bool ok = backend_->WriteAt(at, head.data(), head.pos());
   if (ok) {
     at += static_cast<int64_t>(keylen);
-    ok = backend_->WriteAt(at, body, stored);
+    ok = backend_->WriteAt(at, zipped ? zipped : payload, stored);
   }
   if (!ok) {
     int err = errno;
-    NoteWriteError(err, describe().c_str(), at);
+    NoteWriteError(err, Describe(h, what).c_str(), at);
     return 0;
   }
   return h.fNbytes;
 }
+
+RecordQueue* FileImpl::WriteQueue() {
+  if (!writable_ || !backend_) return nullptr;
+  std::shared_ptr<ThreadPool> pool = ImplicitPool();
+  if (!pool) return nullptr;  // what is still queued is written before anything else
+  if (!queue_ || &queue_->Pool() != pool.get()) {
+    WritePending();
+    queue_ = std::make_unique<RecordQueue>(*this, std::move(pool));
+  }
+  return queue_.get();
+}
+
+RecordQueue* FileImpl::PendingQueue() { return queue_ && !queue_->Empty() ? queue_.get() : nullptr; }
+
+void FileImpl::WritePending() {
+  if (queue_ && !queue_->Writing()) queue_->WriteAll();
+}
+
+FileImpl::FileImpl(TFile* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+FileImpl::~FileImpl() = default;
 
 int32_t FileImpl::WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_t n, int compress) {
   WBuffer buf(h.fKeyLen + n);
