@@ -164,7 +164,6 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   c.hasOffsets = !offsets.empty();
   c.first = 0;
   c.end = nevbuf;
-  c.index = -2;
   if (c.hasOffsets) {
     if (offsets.size() < static_cast<size_t>(nevbuf)) ThrowFormat("embedded basket has %zu offsets for %d entries", offsets.size(), nevbuf);
     c.offsets.assign(offsets.begin(), offsets.begin() + nevbuf);
@@ -184,7 +183,10 @@ bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf,
                          int32_t nev, int32_t cycle, KeyHeader& h) {
   h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
-  if (buf.pos() < static_cast<size_t>(keylen)) return false;
+  if (buf.pos() < static_cast<size_t>(keylen)) {
+    ::Error("TBranch::WriteBasket", "branch %s: the basket buffer is shorter than its key header", branch.GetName());
+    return false;
+  }
   int32_t last = static_cast<int32_t>(buf.pos());
   int32_t dataBytes = last - keylen;
   bool variable = branch.GetEntryOffsetLen() > 0;

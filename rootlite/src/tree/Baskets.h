@@ -20,7 +20,7 @@ namespace rootlite {
 
 // A basket held in memory for reading.
 struct BasketCache {
-  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
+  int index = -1;           // basket number
   int64_t first = 0;        // first entry
   int64_t end = 0;          // one past the last entry
   int32_t keylen = 0;
@@ -60,7 +60,8 @@ void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const
 void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, const char* branchName);
 
 // Parses a basket embedded in a TBranch record (positioned after its class
-// tag). Fills the cache except `first`/`end`. False if the basket holds no data.
+// tag). Fills the cache except `index` and `first`, with `end` the number of its
+// entries. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
 
 // Completes the open basket of `branch` in buf (its offset table) and the key
