@@ -52,12 +52,12 @@ const WideFile kWide[] = {
     {"uproot-issue367", kBoth, true, true},
     {"uproot-issue-76", kBoth, false, false},
     // values of classes
-    {"uproot-HZZ-objects", kUproot, false, false},
-    {"uproot-issue-569", kBoth, false, true},
-    {"uproot-issue-275-split1", kJsroot, false, true},
-    {"uproot-issue-1229", kBoth, false, true},
-    {"uproot-issue-40", kBoth, false, true},
-    {"uproot-demo-double32", kBoth, false, false},
+    {"uproot-HZZ-objects", kUproot, true, false},
+    {"uproot-issue-569", kBoth, true, true},
+    {"uproot-issue-275-split1", kJsroot, true, true},
+    {"uproot-issue-1229", kBoth, true, true},
+    {"uproot-issue-40", kBoth, true, true},
+    {"uproot-demo-double32", kBoth, true, true},
     {"uproot-double32-float16", kUproot, false, false},
     // format corners
     {"uproot-issue187", kBoth, false, false},

@@ -50,9 +50,14 @@ void SkipTObject(RBuffer& b) {
   b.CheckByteCount(h, "TObject");
 }
 
-void ReadNamed(RBuffer& b, std::string& name, std::string& title) {
+void ReadNamed(RBuffer& b, std::string& name, std::string& title, uint32_t* bits = nullptr) {
   auto h = b.ReadVersion("TNamed");
-  SkipTObject(b);
+  auto ho = b.ReadVersion("TObject");
+  b.ReadU32();
+  uint32_t v = b.ReadU32();
+  if (v & kIsReferenced) b.ReadU16();
+  b.CheckByteCount(ho, "TObject");
+  if (bits) *bits = v;
   name = b.ReadTString();
   title = b.ReadTString();
   b.CheckByteCount(h, "TNamed");
@@ -75,7 +80,7 @@ void WriteNamed(WBuffer& b, const std::string& name, const std::string& title, u
 void ReadElementBase(RBuffer& b, StreamerElement& e) {
   auto h = b.ReadVersion("TStreamerElement");
   e.elementVersion = h.version;
-  ReadNamed(b, e.name, e.title);
+  ReadNamed(b, e.name, e.title, &e.bits);
   e.type = b.ReadI32();
   e.size = b.ReadI32();
   e.arrayLength = b.ReadI32();
@@ -89,17 +94,29 @@ void ReadElementBase(RBuffer& b, StreamerElement& e) {
   }
   e.typeName = b.ReadTString();
   if (h.version == 3) {
-    b.ReadF64();
-    b.ReadF64();
-    b.ReadF64();
+    e.xmin = b.ReadF64();
+    e.xmax = b.ReadF64();
+    e.factor = b.ReadF64();
   }
   if (e.type == kUChar && (e.typeName == "Bool_t" || e.typeName == "bool")) e.type = kBool;
   b.CheckByteCount(h, "TStreamerElement");
 }
 
+// Elements are written as version 4, where a Double32_t or Float16_t takes its
+// packing from the comment when kHasRange is set.
+uint32_t ElementBits(const StreamerElement& e) {
+  uint32_t bits = (e.bits & ~(kIsReferenced | kHasRange)) | 0x03000000;
+  int base = e.type % kOffsetL;
+  if (e.type > 0 && e.type < kObject && (base == kDouble32 || base == kFloat16)) {
+    bool range = e.elementVersion == 3 ? (e.factor != 0 || e.xmin != 0) : (e.bits & kHasRange) != 0;
+    if (range) bits |= kHasRange;
+  }
+  return bits;
+}
+
 void WriteElementBase(WBuffer& b, const StreamerElement& e) {
   size_t c = b.WriteVersion(4);
-  WriteNamed(b, e.name, e.title, 0x03000000);
+  WriteNamed(b, e.name, e.title, ElementBits(e));
   b.WriteI32(e.type);
   b.WriteI32(e.size);
   b.WriteI32(e.arrayLength);

@@ -112,7 +112,12 @@ struct StreamerElement {
   int32_t ctype = 0;            // kSTL
   int16_t elementVersion = 4;   // TStreamerElement version as read
   int16_t subVersion = 2;       // version of the subclass part as read
+  uint32_t bits = 0x03000000;   // TObject bits of the element (kHasRange)
+  double xmin = 0, xmax = 0, factor = 0;  // Double32_t/Float16_t packing stored by version 3 elements
 };
+
+// TStreamerElement bit: the comment's range spec applies (Double32_t, Float16_t).
+constexpr uint32_t kHasRange = 1u << 6;
 
 struct StreamerInfo {
   std::string name;

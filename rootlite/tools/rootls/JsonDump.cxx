@@ -9,9 +9,11 @@
 #include "TKey.h"
 #include "TLeaf.h"
 #include "TTree.h"
+#include "ObjectDecoder.h"
 #include "TypeDecode.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "objects/PackedReal.h"
 #include "objects/StreamerInfo.h"
 
 namespace rootlite::dump {
@@ -200,7 +202,7 @@ class TreeDumper {
 
   // A fixed-size array member of basic type `code`: nested lists, one level per
   // dimension of `el` (flat when the description is missing).
-  json FixedArray(RBuffer& r, int code, const StreamerElement* el, int len) {
+  json FixedArray(RBuffer& r, int code, const StreamerElement* el, int len, const PackedReal* packed = nullptr) {
     std::vector<int> dims;
     if (el && el->arrayDim > 1 && el->arrayDim <= 5) {
       long long total = 1;
@@ -213,7 +215,8 @@ class TreeDumper {
     if (dims.empty()) dims.push_back(len);
     std::function<json(size_t)> level = [&](size_t d) {
       json v = json::array();
-      for (int k = 0; k < dims[d]; ++k) v.push_back(d + 1 == dims.size() ? Basic(r, code) : level(d + 1));
+      for (int k = 0; k < dims[d]; ++k)
+        v.push_back(d + 1 < dims.size() ? level(d + 1) : packed ? Number(packed->Read(r)) : Basic(r, code));
       return v;
     };
     return level(0);
@@ -256,26 +259,31 @@ class TreeDumper {
     json a = json::array();
     if (n > static_cast<long long>(r.remaining()) && st != kSTL && st != kSTLstring)
       ThrowFormat("collection of %lld elements in %zu bytes", n, r.remaining());
+    int base = st > kOffsetP && st < kObject ? st - kOffsetP : st > kOffsetL && st < kOffsetP ? st - kOffsetL : st;
+    bool isPacked = base == kDouble32 || base == kFloat16;
+    PackedReal packing = el ? PackedReal::OfElement(*el) : PackedReal(base == kFloat16);
+    const PackedReal* packed = isPacked ? &packing : nullptr;
+    size_t size = isPacked ? packing.Size() : BasicSize(base);
     if (st > 0 && st < 20) {
-      if (!BasicSize(st)) ThrowFormat("member type %d cannot be shown", st);
-      for (long long j = 0; j < n; ++j) a.push_back(Basic(r, st));
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
+      for (long long j = 0; j < n; ++j) a.push_back(packed ? Number(packed->Read(r)) : Basic(r, st));
     } else if (st > 20 && st < 40) {
       int len = el ? el->arrayLength : 0;
       if (len <= 0) ThrowFormat("member %s has no array length", be->GetName());
-      if (!BasicSize(st - 20)) ThrowFormat("member type %d cannot be shown", st);
-      if (static_cast<unsigned long long>(n) * len > r.remaining() / BasicSize(st - 20))
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
+      if (static_cast<unsigned long long>(n) * len > r.remaining() / size)
         ThrowFormat("collection of %lld arrays of %d in %zu bytes", n, len, r.remaining());
-      for (long long j = 0; j < n; ++j) a.push_back(FixedArray(r, st - 20, el, len));
+      for (long long j = 0; j < n; ++j) a.push_back(FixedArray(r, st - 20, el, len, packed));
     } else if (st > 40 && st < 60) {
-      if (!BasicSize(st - 40)) ThrowFormat("member type %d cannot be shown", st);
+      if (!size) ThrowFormat("member type %d cannot be shown", st);
       if (!be->GetBranchCount2()) ThrowFormat("member %s has no count branch", be->GetName());
       std::vector<long long> counts = ElementCounts(be->GetBranchCount2(), entry, n);
       for (long long j = 0; j < n; ++j) {
         json v = json::array();
         if (r.ReadU8()) {  // 0: no array
-          if (static_cast<unsigned long long>(counts[j]) > r.remaining() / BasicSize(st - 40))
+          if (static_cast<unsigned long long>(counts[j]) > r.remaining() / size)
             ThrowFormat("element %lld declares %lld values, more than its bytes hold", j, counts[j]);
-          for (long long k = 0; k < counts[j]; ++k) v.push_back(Basic(r, st - 40));
+          for (long long k = 0; k < counts[j]; ++k) v.push_back(packed ? Number(packed->Read(r)) : Basic(r, st - 40));
         }
         a.push_back(std::move(v));
       }
@@ -287,8 +295,11 @@ class TreeDumper {
       TypeNode t = ParseType(el->typeName);
       auto h = r.ReadVersion(el->typeName.c_str());  // one header for the member of all elements
       if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
-      for (long long j = 0; j < n; ++j) a.push_back(DecodeElement(r, t));
+      for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
       r.CheckByteCount(h, el->typeName.c_str());
+    } else if (el && st >= kObject) {
+      // objects, pointers, strings: the member of each element as in a whole object
+      for (long long j = 0; j < n; ++j) a.push_back(decoder_.Member(r, *el, json::object()));
     } else {
       ThrowFormat("member type %d of a split collection cannot be shown", st);
     }
@@ -297,38 +308,41 @@ class TreeDumper {
     return a;
   }
 
-  json ElementValue(TBranchElement* be, RBuffer& r, const EntryBytes&, Long64_t entry) {
+  // One entry of a TBranchElement. Its bytes lie in the basket buffer, whose
+  // positions object references count from.
+  json ElementValue(TBranchElement* be, RBuffer&, const EntryBytes& e, Long64_t entry) {
+    RBuffer r(e.basket, e.offset + e.size);
+    r.SetPos(e.offset);
+    decoder_.Reset();
     if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
     if ((be->GetType() == 31 || be->GetType() == 41) && be->GetBranchCount()) return CollectionMember(be, r, entry);
-    if (be->GetID() < 0) return DecodeTop(r, ParseType(be->GetClassName()));
+    if (be->GetID() < 0) return decoder_.Value(r, be->GetClassName());
     int st = be->GetStreamerType();
-    if (st > 0 && st < 20) return Basic(r, st);
-    if (st > 20 && st < 40) {
-      size_t size = BasicSize(st - 20);
+    const StreamerElement* el = Element(be);
+    int base = st > kOffsetP && st < kObject ? st - kOffsetP : st > kOffsetL && st < kOffsetP ? st - kOffsetL : st;
+    bool isPacked = base == kDouble32 || base == kFloat16;
+    PackedReal packing = el ? PackedReal::OfElement(*el) : PackedReal(base == kFloat16);
+    const PackedReal* packed = isPacked ? &packing : nullptr;
+    auto one = [&](int code) -> json { return packed ? Number(packed->Read(r)) : Basic(r, code); };
+    if (st > 0 && st < kOffsetL && st != kCharStar) return one(st);
+    if (st > kOffsetL && st < kObject) {
+      size_t size = packed ? packed->Size() : BasicSize(base);
       if (!size) ThrowFormat("member type %d cannot be shown", st);
-      const StreamerElement* el = Element(be);
-      if (el && el->arrayDim > 1 && static_cast<size_t>(el->arrayLength) * size == r.remaining())
-        return FixedArray(r, st - 20, el, el->arrayLength);
+      if (st < kOffsetP && el && el->arrayDim > 1 && static_cast<size_t>(el->arrayLength) * size == r.remaining())
+        return FixedArray(r, base, el, el->arrayLength, packed);
       json a = json::array();
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 20));
-      return a;
-    }
-    if (st > 40 && st < 60) {
-      json a = json::array();
-      size_t size = BasicSize(st - 40);
-      if (!size) ThrowFormat("member type %d cannot be shown", st);
-      if (r.remaining() > 0) r.ReadU8();  // "data follow" flag
-      while (r.remaining() >= size) a.push_back(Basic(r, st - 40));
+      if (st > kOffsetP && r.remaining() > 0) r.ReadU8();  // "data follow" flag
+      while (r.remaining() >= size) a.push_back(one(base));
       return a;
     }
     if (st == kTString) return Text(r.ReadTStringView());
-    const StreamerElement* el = Element(be);
     if (!el) ThrowFormat("no description of member %d of class %s", be->GetID(), be->GetClassName());
-    return DecodeMember(r, ParseType(el->typeName));
+    return decoder_.Member(r, *el, json::object());
   }
 
   TTree* tree_;
   TFile* file_;
+  ObjectDecoder decoder_{file_->Impl()};
   long long max_;
   std::vector<std::string>& errors_;
 };

@@ -49,64 +49,6 @@ std::vector<std::string> SplitArgs(const std::string& s) {
   return out;
 }
 
-// Inner elements carry no header of their own.
-nlohmann::ordered_json DecodeInner(RBuffer& b, const TypeNode& t, int depth);
-
-nlohmann::ordered_json DecodeBody(RBuffer& b, const TypeNode& t, bool memberwise, int depth) {
-  if (depth > 32) ThrowFormat("containers nested too deeply");
-  int32_t n = b.ReadI32();
-  if (n < 0 || static_cast<size_t>(n) > b.remaining()) ThrowFormat("container declares %d elements", n);
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  if (t.kind == TypeNode::kMap) {
-    if (memberwise) {
-      // keys column, then values column
-      std::vector<nlohmann::ordered_json> keys, vals;
-      auto column = [&](const TypeNode& c, std::vector<nlohmann::ordered_json>& dst) {
-        if (c.kind == TypeNode::kBasic || c.kind == TypeNode::kTString) {
-          for (int32_t i = 0; i < n; ++i) dst.push_back(DecodeInner(b, c, depth + 1));
-        } else {
-          auto h = b.ReadVersion("collection column");
-          for (int32_t i = 0; i < n; ++i) dst.push_back(DecodeInner(b, c, depth + 1));
-          b.CheckByteCount(h, "collection column");
-        }
-      };
-      column(t.args[0], keys);
-      column(t.args[1], vals);
-      for (int32_t i = 0; i < n; ++i) out.push_back(nlohmann::ordered_json::array({keys[i], vals[i]}));
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        auto k = DecodeInner(b, t.args[0], depth + 1);
-        auto v = DecodeInner(b, t.args[1], depth + 1);
-        out.push_back(nlohmann::ordered_json::array({k, v}));
-      }
-    }
-    return out;
-  }
-  for (int32_t i = 0; i < n; ++i) out.push_back(DecodeInner(b, t.args[0], depth + 1));
-  return out;
-}
-
-nlohmann::ordered_json DecodeInner(RBuffer& b, const TypeNode& t, int depth) {
-  switch (t.kind) {
-    case TypeNode::kBasic:
-      return Basic(b, t.code);
-    case TypeNode::kString:
-    case TypeNode::kTString: {
-      return Text(b.ReadTStringView());
-    }
-    case TypeNode::kSequence:
-    case TypeNode::kMap:
-      return DecodeBody(b, t, false, depth);
-    case TypeNode::kPair: {
-      auto k = DecodeInner(b, t.args[0], depth + 1);
-      auto v = DecodeInner(b, t.args[1], depth + 1);
-      return nlohmann::ordered_json::array({k, v});
-    }
-    default:
-      ThrowFormat("values of type %s cannot be shown", t.name.c_str());
-  }
-}
-
 }  // namespace
 
 TypeNode ParseType(const std::string& raw) {
@@ -115,7 +57,13 @@ TypeNode ParseType(const std::string& raw) {
   if (n.rfind("const ", 0) == 0) n = Trim(n.substr(6));
   if (n.rfind("std::", 0) == 0) n = n.substr(5);
   t.name = n;
-  if (n == "string") {
+  if (!n.empty() && n.back() == '*') {
+    t.kind = TypeNode::kPointer;
+    t.args.push_back(ParseType(n.substr(0, n.size() - 1)));
+    if (t.args[0].kind == TypeNode::kUnknown) t.kind = TypeNode::kUnknown;
+    return t;
+  }
+  if (n == "string" || n == "basic_string<char>") {
     t.kind = TypeNode::kString;
     return t;
   }
@@ -130,7 +78,11 @@ TypeNode ParseType(const std::string& raw) {
   }
   auto lt = n.find('<');
   auto gt = n.rfind('>');
-  if (lt == std::string::npos || gt == std::string::npos || gt < lt) return t;
+  if (lt == std::string::npos || gt == std::string::npos || gt < lt) {
+    // a class, described in the file
+    if (!n.empty() && n.find_first_of("<>,()[]&") == std::string::npos) t.kind = TypeNode::kObject;
+    return t;
+  }
   std::string tmpl = Trim(n.substr(0, lt));
   std::vector<std::string> args = SplitArgs(n.substr(lt + 1, gt - lt - 1));
   static const std::vector<std::string> seqs = {"vector", "list", "deque", "set", "multiset", "unordered_set",
@@ -147,6 +99,12 @@ TypeNode ParseType(const std::string& raw) {
     t.kind = TypeNode::kPair;
     t.args.push_back(ParseType(args[0]));
     t.args.push_back(ParseType(args[1]));
+  } else if (tmpl == "bitset" && args.size() == 1) {
+    t.kind = TypeNode::kBitset;
+    return t;
+  } else {
+    t.kind = TypeNode::kObject;  // a class template instance, described in the file
+    return t;
   }
   for (auto& a : t.args)
     if (a.kind == TypeNode::kUnknown) t.kind = TypeNode::kUnknown;
@@ -209,34 +167,6 @@ nlohmann::ordered_json Basic(RBuffer& b, int code) {
     case kDouble: return Number(b.ReadF64());
     default: ThrowFormat("type code %d cannot be shown", code);
   }
-}
-
-nlohmann::ordered_json DecodeTop(RBuffer& b, const TypeNode& t) {
-  if (t.kind == TypeNode::kString || t.kind == TypeNode::kTString) return Text(b.ReadTStringView());
-  if (t.kind == TypeNode::kBasic) return Basic(b, t.code);
-  if (t.kind != TypeNode::kSequence && t.kind != TypeNode::kMap)
-    ThrowFormat("values of class %s cannot be shown", t.name.c_str());
-  auto h = b.ReadVersion(t.name.c_str());
-  bool memberwise = (h.version & kStreamedMemberWise) != 0;
-  if (memberwise) {
-    int16_t v = b.ReadI16();  // version of the value class
-    if (v == 0) b.ReadU32();  // its checksum
-  }
-  auto out = DecodeBody(b, t, memberwise, 0);
-  b.CheckByteCount(h, t.name.c_str());
-  return out;
-}
-
-nlohmann::ordered_json DecodeElement(RBuffer& b, const TypeNode& t) { return DecodeInner(b, t, 0); }
-
-nlohmann::ordered_json DecodeMember(RBuffer& b, const TypeNode& t) {
-  if (t.kind == TypeNode::kString) {
-    auto h = b.ReadVersion("string");
-    auto s = Text(b.ReadTStringView());
-    b.CheckByteCount(h, "string");
-    return s;
-  }
-  return DecodeTop(b, t);
 }
 
 }  // namespace rootlite::dump

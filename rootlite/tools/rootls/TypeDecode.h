@@ -12,9 +12,9 @@
 
 namespace rootlite::dump {
 
-// A C++ type as a tree: basic types, strings, STL containers of them.
+// A C++ type as a tree: basic types, strings, STL containers, classes, pointers.
 struct TypeNode {
-  enum Kind { kBasic, kString, kTString, kSequence, kMap, kPair, kUnknown } kind = kUnknown;
+  enum Kind { kBasic, kString, kTString, kSequence, kMap, kPair, kBitset, kObject, kPointer, kUnknown } kind = kUnknown;
   int code = 0;  // streamer type code for kBasic (kInt, kDouble, ...)
   std::string name;
   std::vector<TypeNode> args;
@@ -30,14 +30,6 @@ std::string Text(std::string_view bytes);
 nlohmann::ordered_json Basic(RBuffer& b, int code);
 // Size on disk of a basic streamer type code (0 if not basic).
 size_t BasicSize(int code);
-
-// A top-level container branch entry (byte count and version, then the body);
-// `string`/`TString` top-level entries have no header.
-nlohmann::ordered_json DecodeTop(RBuffer& b, const TypeNode& t);
-// One value as it follows others inside a container: no header of its own.
-nlohmann::ordered_json DecodeElement(RBuffer& b, const TypeNode& t);
-// A container as a class member of a split object (always with a header).
-nlohmann::ordered_json DecodeMember(RBuffer& b, const TypeNode& t);
 
 }  // namespace rootlite::dump
 

@@ -1,0 +1,81 @@
+// Values of any class, decoded from the file's own class descriptions into the
+// JSON of `rootls --json` (see docs/json-dump.md): an object is a JSON object of
+// its members by name, with the members of its base classes merged in; embedded
+// and pointed-to objects nest; arrays and STL containers are lists, maps lists
+// of [key, value]; a null pointer is null.
+#ifndef ROOTLITE_TOOLS_OBJECTDECODER_H
+#define ROOTLITE_TOOLS_OBJECTDECODER_H
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "bytes/Buffer.h"
+
+namespace rootlite {
+class FileImpl;
+struct StreamerElement;
+struct StreamerInfo;
+}  // namespace rootlite
+
+namespace rootlite::dump {
+
+struct TypeNode;
+
+class ObjectDecoder {
+ public:
+  using json = nlohmann::ordered_json;
+
+  // Strict decoding (tree values) throws FormatError for anything it cannot
+  // decode exactly: a class without a description, a member kind it does not
+  // know, an object that does not fill its byte count. Otherwise (the simple
+  // fields of objects in directories) such parts are skipped by their byte count.
+  explicit ObjectDecoder(FileImpl& file, bool strict = true) : file_(file), strict_(strict) {}
+
+  // An object of class `cls` starting with its version header.
+  json Object(RBuffer& b, const std::string& cls, int depth = 0);
+  // The same, its members added to `out`; on an error `out` keeps what was read.
+  void ObjectInto(RBuffer& b, const std::string& cls, json& out, int depth = 0);
+  // One value of member `e` (a base class: its members as an object); `owner`
+  // holds the members read before it, which give the lengths of `T* x; //[n]` arrays.
+  json Member(RBuffer& b, const StreamerElement& e, const json& owner, int depth = 0);
+  // A value of type `type` as a branch of that class holds it: containers and
+  // objects with their headers, strings and numbers bare.
+  json Value(RBuffer& b, const std::string& type);
+
+  // A value of type `t` inside a container (nested containers and strings without a header).
+  json Element(RBuffer& b, const TypeNode& t) { return Inner(b, t, 0); }
+
+  // The description of class `cls`: the version with that checksum or number, else any.
+  const StreamerInfo* Find(const std::string& cls, int version = -1, uint32_t checksum = 0);
+
+  // Forgets the objects read (pointers may refer back to them within one record).
+  void Reset() { seen_.clear(); }
+
+ private:
+  void TObjectPart(RBuffer& b, json& out);
+  void Members(RBuffer& b, const StreamerInfo& info, json& out, int depth);
+  void BaseInto(RBuffer& b, const StreamerElement& e, json& out, int depth);
+  json Scalar(RBuffer& b, const StreamerElement& e, int code);
+  json FixedArray(RBuffer& b, const StreamerElement& e, int depth, bool objects);
+  json Pointer(RBuffer& b, int depth);
+  json Stl(RBuffer& b, const StreamerElement& e, int depth);
+  json Container(RBuffer& b, const TypeNode& t, int depth);
+  json Body(RBuffer& b, const TypeNode& t, bool memberwise, int version, uint32_t checksum, int depth);
+  json Inner(RBuffer& b, const TypeNode& t, int depth);
+  json Memberwise(RBuffer& b, const std::string& cls, int32_t n, int version, uint32_t checksum, int depth);
+  json Loop(RBuffer& b, const StreamerElement& e, const json& owner, int depth);
+  json Collection(RBuffer& b, const std::string& cls, int depth);
+  long long CountOf(const json& owner, const StreamerElement& e);
+  void Ends(RBuffer& b, const VersionHeader& h, const std::string& what);
+
+  FileImpl& file_;
+  bool strict_;
+  std::map<uint32_t, json> seen_;  // objects read through pointers, by map offset
+};
+
+}  // namespace rootlite::dump
+
+#endif
