@@ -11,6 +11,7 @@
 #define ROOTLITE_TREE_BASKETS_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "TBranch.h"
@@ -18,9 +19,13 @@
 
 namespace rootlite {
 
+// BasketCache::index of an empty cache, and of the basket embedded in the branch record.
+constexpr int kNoBasket = -1;
+constexpr int kEmbeddedBasket = -2;
+
 // A basket held in memory for reading.
 struct BasketCache {
-  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
+  int index = kNoBasket;    // basket number, or kEmbeddedBasket
   int64_t first = 0;        // first entry
   int64_t end = 0;          // one past the last entry
   int32_t keylen = 0;
@@ -29,7 +34,7 @@ struct BasketCache {
   bool hasOffsets = false;
   std::vector<uint8_t> bytes;   // key header area + payload
   std::vector<int32_t> offsets; // entry starts, and `last` appended
-  void Reset() { index = -1; }
+  void Reset() { index = kNoBasket; }
 };
 
 // Bytes of TBasket fields at the end of a basket's key header.
@@ -51,11 +56,19 @@ void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, con
 // tag). Fills the cache except `first`/`end`. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
 
+// Where a basket record was written and how long it is.
+struct WrittenBasket {
+  int32_t nbytes = 0;  // record length in the file
+  int32_t objlen = 0;  // payload length before compression
+  int32_t keylen = 0;
+  int64_t seek = 0;
+};
+
 // Writes the open basket of `branch`: buf holds room for the key header and the
 // entries; offsets are the entry starts (empty for fixed-size entries).
-bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
-                       int32_t& objlen, int32_t& keylen, int64_t& seek);
+// Returns nullopt when the record cannot be written.
+std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                                               const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle);
 
 }  // namespace rootlite
 

@@ -711,27 +711,25 @@ Int_t TBranch::WriteBasket() {
     fBasketEntry.resize(n, 0);
     fBasketSeek.resize(n, 0);
   }
-  int32_t nbytes = 0, objlen = 0, keylen = 0;
-  int64_t seek = 0;
-  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, fImpl->writeBuf, fImpl->writeOffsets, fWriteNev,
-                                        fWriteBasket, nbytes, objlen, keylen, seek);
+  std::optional<rootlite::WrittenBasket> w = rootlite::WriteBasketRecord(
+      f->Impl(), *fTree, *this, fImpl->writeBuf, fImpl->writeOffsets, fWriteNev, fWriteBasket);
   Long64_t first = fEntries - fWriteNev;
   fImpl->writeBuf.Clear();
   fImpl->writeOffsets.clear();
   fWriteNev = 0;
-  if (!ok) {
+  if (!w) {
     ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
     return -1;
   }
-  fBasketBytes[fWriteBasket] = nbytes;
-  fBasketSeek[fWriteBasket] = seek;
+  fBasketBytes[fWriteBasket] = w->nbytes;
+  fBasketSeek[fWriteBasket] = w->seek;
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
-  fTotBytes += keylen + objlen;
-  fZipBytes += nbytes;
-  fTree->NoteBytesWritten(keylen + objlen, nbytes);
-  return nbytes;
+  fTotBytes += w->keylen + w->objlen;
+  fZipBytes += w->nbytes;
+  fTree->NoteBytesWritten(w->keylen + w->objlen, w->nbytes);
+  return w->nbytes;
 }
 
 Int_t TBranch::FlushBaskets() {
