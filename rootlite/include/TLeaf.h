@@ -5,6 +5,7 @@
 #ifndef ROOTLITE_TLEAF_H
 #define ROOTLITE_TLEAF_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ class TLeaf : public TNamed {
 
  private:
   int64_t DeclaredElements() const;  // fLen times the count leaf's maximum
+  // The count leaf when this leaf's record held it first (a sub-branch's leaf counted by its
+  // parent's): owned here, so that a tree whose reading stops before its owner claims it frees it.
+  std::unique_ptr<TObject> fOwnedCount;
 };
 
 // Leaves of basic types; T is the C++ type, the letter as in a leaf list.

@@ -198,6 +198,8 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
 
  protected:
   void CopyStructureInto(TTree* clone);
+  // Writes queued baskets until fZipBytes is known to be on the right side of the auto-flush limit.
+  void SettleZipBytes();
 
   Long64_t fEntries = 0;
   Long64_t fTotBytes = 0;

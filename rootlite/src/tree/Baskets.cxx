@@ -185,11 +185,11 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   return true;
 }
 
-std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                                               const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle) {
-  KeyHeader h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h) {
+  h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
-  if (buf.pos() < static_cast<size_t>(keylen)) return std::nullopt;
+  if (buf.pos() < static_cast<size_t>(keylen)) return false;
   int32_t last = static_cast<int32_t>(buf.pos());
   int32_t dataBytes = last - keylen;
   bool variable = branch.GetEntryOffsetLen() > 0;
@@ -209,12 +209,19 @@ std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree
   fields.WriteU8(0);
   h.fExtra = fields.bytes();
   h.fKeyLen = static_cast<int16_t>(keylen);
+  return true;
+}
+
+std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                                               const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle) {
+  KeyHeader h;
+  if (!PrepareBasketRecord(tree, branch, buf, offsets, nev, cycle, h)) return std::nullopt;
   int32_t n = file.WriteRecord(h, buf, branch.GetCompressionSettings());
   if (n <= 0) return std::nullopt;
   WrittenBasket w;
   w.nbytes = n;
   w.objlen = h.fObjLen;
-  w.keylen = keylen;
+  w.keylen = h.fKeyLen;
   w.seek = h.fSeekKey;
   return w;
 }

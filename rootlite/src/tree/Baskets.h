@@ -64,6 +64,11 @@ struct WrittenBasket {
   int64_t seek = 0;
 };
 
+// Completes the open basket of `branch` in buf (its offset table) and the key
+// header of its record; false if buf cannot hold the key header.
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h);
+
 // Writes the open basket of `branch`: buf holds room for the key header and the
 // entries; offsets are the entry starts (empty for fixed-size entries).
 // Returns nullopt when the record cannot be written.

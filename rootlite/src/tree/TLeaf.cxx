@@ -132,8 +132,9 @@ void TLeaf::ReadLeafBase(rootlite::RBuffer& b, Int_t minLen) {
   fIsRange = b.ReadBool();
   fIsUnsigned = b.ReadBool();
   auto r = rootlite::ReadObjectAny(b);
+  fOwnedCount.reset();
+  if (r.object && r.isNew && b.Claim(r.object)) fOwnedCount.reset(r.object);
   fLeafCount = dynamic_cast<TLeaf*>(r.object);
-  if (r.object && !fLeafCount && r.isNew) delete r.object;
   b.CheckByteCount(h, "TLeaf");
   if (fLen < minLen || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
   if (fLenType < 0 || fLenType > 16) rootlite::ThrowFormat("leaf %s declares %d bytes per element", GetName(), fLenType);
