@@ -191,6 +191,9 @@ class TLeafElement : public TLeaf {
   TLeafElement() = default;
   TLeafElement(TBranch* parent, const char* name, Int_t id, Int_t type);
   const char* GetTypeName() const override;
+  // The element count of a split collection's branch (0 for other branches).
+  Int_t CountValue() const override;
+  Int_t GetMaximum() const override;
   Int_t GetID() const { return fID; }
   Int_t GetType() const { return fType; }
   void ReadStreamer(rootlite::RBuffer& b) override;

@@ -60,7 +60,7 @@ const WideFile kWide[] = {
     {"uproot-demo-double32", kBoth, true, true},
     {"uproot-double32-float16", kUproot, false, false},
     // format corners
-    {"uproot-issue187", kBoth, false, false},
+    {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, false, true},
     {"uproot-from-geant4", kBoth, false, false},
     {"uproot-issue64", kBoth, false, false},

@@ -109,36 +109,48 @@ KeyHeader FileImpl::ReadKeyHeaderAt(int64_t pos) {
 }
 
 void FileImpl::ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out) {
+  if (ReadRecordStored(h, out, zscratch_)) UnzipRecord(h, zscratch_, out);
+}
+
+bool FileImpl::ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, std::vector<uint8_t>& stored) {
   int64_t size = FileSize();
   if (h.fSeekKey <= 0 || h.fNbytes <= 0 || h.fKeyLen <= 0 || h.fKeyLen > h.fNbytes ||
       h.fSeekKey + h.fNbytes > size)
     ThrowFormat("record of %d bytes at offset %lld does not fit in the file (%lld bytes)", h.fNbytes,
                 static_cast<long long>(h.fSeekKey), static_cast<long long>(size));
   if (h.fObjLen < 0) ThrowFormat("record at offset %lld declares a negative object length", static_cast<long long>(h.fSeekKey));
-  int32_t stored = h.fNbytes - h.fKeyLen;
-  if (h.fObjLen < stored)
+  int32_t nstored = h.fNbytes - h.fKeyLen;
+  if (h.fObjLen < nstored)
     ThrowFormat("record at offset %lld stores %d bytes but declares only %d after decompression",
-                static_cast<long long>(h.fSeekKey), stored, h.fObjLen);
+                static_cast<long long>(h.fSeekKey), nstored, h.fObjLen);
   if (!h.IsCompressed()) {
     out.resize(static_cast<size_t>(h.fNbytes));
     ReadAt(h.fSeekKey, out.data(), out.size());
-    return;
+    return false;
   }
-  zscratch_.resize(static_cast<size_t>(stored));
-  ReadAt(h.fSeekKey + h.fKeyLen, zscratch_.data(), zscratch_.size());
+  stored.resize(static_cast<size_t>(nstored));
+  ReadAt(h.fSeekKey + h.fKeyLen, stored.data(), stored.size());
   // The block headers bound what we allocate: check them before sizing the output.
-  zip::CheckFrames(zscratch_.data(), zscratch_.size(), static_cast<size_t>(h.fObjLen));
+  zip::CheckFrames(stored.data(), stored.size(), static_cast<size_t>(h.fObjLen));
   out.resize(static_cast<size_t>(h.fKeyLen) + static_cast<size_t>(h.fObjLen));
   ReadAt(h.fSeekKey, out.data(), h.fKeyLen);
-  zip::Unzip(zscratch_.data(), zscratch_.size(), out.data() + h.fKeyLen, static_cast<size_t>(h.fObjLen));
+  return true;
+}
+
+void FileImpl::UnzipRecord(const KeyHeader& h, const std::vector<uint8_t>& stored, std::vector<uint8_t>& out) {
+  zip::Unzip(stored.data(), stored.size(), out.data() + h.fKeyLen, static_cast<size_t>(h.fObjLen));
 }
 
 void FileImpl::ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std::vector<uint8_t>& out) {
+  ReadRecordHeaderAt(pos, expectNbytes, h);
+  ReadRecord(h, out);
+}
+
+void FileImpl::ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& h) {
   h = ReadKeyHeaderAt(pos);
   if (expectNbytes > 0 && h.fNbytes != expectNbytes)
     ThrowFormat("record at offset %lld is %d bytes long, but %d were expected", static_cast<long long>(pos),
                 h.fNbytes, expectNbytes);
-  ReadRecord(h, out);
 }
 
 int64_t FileImpl::Allocate(int64_t nbytes) {

@@ -71,7 +71,14 @@ class FileImpl {
   // Header bytes and decompressed payload of a record, checked against the header.
   // `expectNbytes` > 0 is compared with the record's own fNbytes.
   void ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out);
+  // ReadRecord in two steps, the second safe on any thread: the checks and the reads
+  // (out gets the header bytes and room for the payload; true when the payload is
+  // compressed and is then in `stored`), and the decompression into out.
+  bool ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, std::vector<uint8_t>& stored);
+  static void UnzipRecord(const KeyHeader& h, const std::vector<uint8_t>& stored, std::vector<uint8_t>& out);
   void ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std::vector<uint8_t>& out);
+  // The header part of ReadRecordAt: the key header at pos, checked against expectNbytes.
+  void ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& h);
 
   // Space: records are appended at fEND; freed records become gaps.
   int64_t Allocate(int64_t nbytes);

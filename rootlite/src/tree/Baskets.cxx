@@ -91,12 +91,27 @@ KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t 
 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
                       const char* branchName, BasketCache& cache) {
+  StoredBasket s;
+  ReadStoredBasket(file, seek, nbytes, branchName, s, cache);
+  DecodeStoredBasket(s, first, end, branchName, cache);
+}
+
+void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
+                      BasketCache& cache) {
   cache.index = kNoBasket;
   if (seek <= 0 || nbytes <= 0)
     ThrowFormat("basket of branch %s at offset %lld (%d bytes) lies outside the file", branchName,
                 static_cast<long long>(seek), nbytes);
-  KeyHeader h;
-  file.ReadRecordAt(seek, nbytes, h, cache.bytes);
+  file.ReadRecordHeaderAt(seek, nbytes, s.header);
+  s.compressed = file.ReadRecordStored(s.header, cache.bytes, s.stored);
+}
+
+void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
+                        BasketCache& cache) {
+  const KeyHeader& h = s.header;
+  int64_t seek = h.fSeekKey;
+  cache.index = kNoBasket;
+  if (s.compressed) FileImpl::UnzipRecord(h, s.stored, cache.bytes);
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
                 h.fClassName.c_str(), branchName);
@@ -175,7 +190,6 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   c.hasOffsets = !offsets.empty();
   c.first = 0;
   c.end = nevbuf;
-  c.index = kEmbeddedBasket;
   if (c.hasOffsets) {
     if (offsets.size() < static_cast<size_t>(nevbuf)) ThrowFormat("embedded basket has %zu offsets for %d entries", offsets.size(), nevbuf);
     c.offsets.assign(offsets.begin(), offsets.begin() + nevbuf);

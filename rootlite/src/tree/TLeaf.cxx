@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TBranch.h"
+#include "TBranchElement.h"
 #include "objects/ObjectIO.h"
 
 namespace rootlite {
@@ -297,6 +298,16 @@ TLeafElement::TLeafElement(TBranch* parent, const char* name, Int_t id, Int_t ty
 }
 
 const char* TLeafElement::GetTypeName() const { return fBranch ? fBranch->GetClassName() : ""; }
+
+Int_t TLeafElement::CountValue() const {
+  auto* be = dynamic_cast<TBranchElement*>(fBranch);
+  return be && (be->GetType() == 3 || be->GetType() == 4) ? be->GetNdata() : 0;
+}
+
+Int_t TLeafElement::GetMaximum() const {
+  auto* be = dynamic_cast<TBranchElement*>(fBranch);
+  return be && (be->GetType() == 3 || be->GetType() == 4) ? be->GetMaximum() : 0;
+}
 
 void TLeafElement::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TLeafElement");

@@ -651,6 +651,10 @@ void TTree::Show(Long64_t entry, Int_t lenmax) {
     len = std::min(len, lenmax);
     if (dynamic_cast<TLeafElement*>(leaf)) {
       auto* be = dynamic_cast<TBranchElement*>(branch);
+      if (be && (be->GetType() == 3 || be->GetType() == 4 || be->GetType() == 31 || be->GetType() == 41)) {
+        be->PrintValue(lenmax);  // split collections: the count, and the member of each element
+        continue;
+      }
       std::printf(" %-15s = ", leaf->GetName());
       if (be && be->GetObject() && std::string(be->GetClassName()).rfind("vector<", 0) == 0) {
         // numeric vectors are shown by value, like arrays
