@@ -203,7 +203,10 @@ bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf,
                          int32_t nev, int32_t cycle, KeyHeader& h) {
   h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
-  if (buf.pos() < static_cast<size_t>(keylen)) return false;
+  if (buf.pos() < static_cast<size_t>(keylen)) {
+    ::Error("TBranch::WriteBasket", "branch %s: the basket buffer is shorter than its key header", branch.GetName());
+    return false;
+  }
   int32_t last = static_cast<int32_t>(buf.pos());
   int32_t dataBytes = last - keylen;
   bool variable = branch.GetEntryOffsetLen() > 0;

@@ -801,10 +801,7 @@ Int_t TBranch::WriteBasket(bool flush) {
   m.writeBuf.Clear();
   m.writeOffsets.clear();
   fWriteNev = 0;
-  if (!w) {
-    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
-    return -1;
-  }
+  if (!w) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
@@ -815,9 +812,7 @@ Int_t TBranch::WriteBasket(bool flush) {
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
   rootlite::BranchImpl& m = *fImpl;
   if (nbytes <= 0) {
-    // as serial writing reports it, once the basket's turn came
-    TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
-    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f ? f->GetName() : "?", GetName());
+    // reported once by the file, as in serial writing, when the basket's turn came
     (flush ? m.flushFailed : m.writeFailed) = true;
     return;
   }
