@@ -453,12 +453,13 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
   CopyStructureInto(c);
   c->fCloneSource = this;
   AddClone(c);
-  // classes of object branches that this library does not describe itself travel
-  // with the clone: copy their descriptions from the source file
+  // classes of object branches and leaves (TLeafD32 ...) that this library does not
+  // describe itself travel with the clone: copy their descriptions from the source file
   TFile* out = c->GetCurrentFile();
   TFile* in = GetCurrentFile();
   if (out && out->IsWritable() && in && in->IsOpen()) {
     ForEachBranch(fBranches, [&](TBranch* b) {
+      for (TObject* l : *b->GetListOfLeaves()) rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), l->ClassName(), true);
       if (auto* be = dynamic_cast<TBranchElement*>(b)) {
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetClassName(), true);
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetParentName(), true);
