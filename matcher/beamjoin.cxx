@@ -256,6 +256,7 @@ void NoiseFit(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ROOT::EnableImplicitMT();  // baskets unzipped and zipped on a pool; the output is the same
   Run run;
   gROOT->ProcessLine("#include <vector>");
 

@@ -3,12 +3,16 @@
 //   beamjoin-mkrun [--dir DIR] [--seed S] [--triggers N] [--track-rate R]
 //                  [--noise-tracks R] [--offset O] [--jitter J] [--spacing T]
 //                  [--dead-channels K] [--noise-entries E] [--compression C]
+//                  [--drift D]
 //
 // DIR/dut.root    "Sarn/Clusters": one entry per trigger, `timestamps` rising by
 //                 about T counts, plus cluster branches of several kinds.
 // DIR/tp3.root    "Vellum/Tracks": Poisson(R) tracks per trigger whose coarse
 //                 time TkTime >> 12 is the trigger time minus O, give or take J,
 //                 plus Poisson(noise) unrelated tracks per trigger, in time order.
+//                 With --drift D the telescope clock runs slow by D counts per 10^6
+//                 triggers: trigger k's tracks lie D*k/10^6 counts earlier still, so
+//                 trigger time - coarse track time grows by D per 10^6 triggers.
 // DIR/noise.root  "Sarn/CMSData_vs_channel": common-mode-subtracted values against
 //                 channel (x = channel), Gaussian per channel with its own mean and
 //                 width; K dead channels get fewer than 10 entries.
@@ -26,6 +30,7 @@
 
 #include "TFile.h"
 #include "TH2F.h"
+#include "TROOT.h"
 #include "TTree.h"
 
 namespace {
@@ -42,6 +47,7 @@ struct Options {
   int deadChannels = 4;
   int noiseEntries = 2000;
   int compression = 1;
+  double drift = 0;  // counts per 10^6 triggers
 };
 
 void Usage(FILE* f) {
@@ -49,6 +55,7 @@ void Usage(FILE* f) {
                "usage: beamjoin-mkrun [--dir DIR] [--seed S] [--triggers N] [--track-rate R]\n"
                "                      [--noise-tracks R] [--offset O] [--jitter J] [--spacing T]\n"
                "                      [--dead-channels K] [--noise-entries E] [--compression C]\n"
+               "                      [--drift COUNTS_PER_MILLION_TRIGGERS]\n"
                "Writes DIR/dut.root, DIR/tp3.root, DIR/noise.root and DIR/truth.txt.\n");
 }
 
@@ -83,6 +90,7 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--track-rate") ok = num(o.trackRate, dd) && o.trackRate >= 0;
     else if (a == "--noise-tracks") ok = num(o.noiseTracks, dd) && o.noiseTracks >= 0;
     else if (a == "--offset") ok = num(o.offset, ll);
+    else if (a == "--drift") ok = num(o.drift, dd) && std::fabs(o.drift) <= 1e6;
     else if (a == "--jitter") ok = num(o.jitter, ll) && o.jitter >= 0;
     else if (a == "--spacing") ok = num(o.spacing, ll) && o.spacing > 0;
     else if (a == "--dead-channels") {
@@ -120,6 +128,7 @@ struct Track {
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) return 2;
+  ROOT::EnableImplicitMT();  // baskets zipped on a pool; the files are the same
   std::mt19937_64 rng(o.seed);
   std::uniform_real_distribution<double> uni(0, 1);
   std::normal_distribution<double> gauss(0, 1);
@@ -208,19 +217,24 @@ int main(int argc, char** argv) {
     tdc = static_cast<Short_t>(uni(rng) * 25);
     clusters->Fill();
     // tracks of this trigger, and unrelated ones
+    // The drift moves the telescope's full-resolution time (coarse << 12 | fine), so
+    // that the coarse times follow it on average rather than in whole steps.
     long long coarse = static_cast<long long>(timestamps) - o.offset;
+    const long long slipFine = std::llround(o.drift * static_cast<double>(k) / 1e6 * 4096.0);
+    auto at = [&](long long c) { return static_cast<ULong64_t>(((c << 12) | fine(rng)) - slipFine); };
     int n = nTrig(rng);
     for (int i = 0; i < n; ++i) {
       long long c = coarse + jit(rng);
-      pending.insert((static_cast<ULong64_t>(c) << 12) | fine(rng));
+      pending.insert(at(c));
     }
     int nn = nNoise(rng);
     for (int i = 0; i < nn; ++i) {
       long long c = coarse + static_cast<long long>((uni(rng) - 0.5) * static_cast<double>(o.spacing));
-      if (c > 0) pending.insert((static_cast<ULong64_t>(c) << 12) | fine(rng));
+      if (c > 0 && (c << 12) > slipFine) pending.insert(at(c));
     }
     // tracks well before the next possible trigger are final
-    ULong64_t safe = static_cast<ULong64_t>(std::max<long long>(0, coarse - o.jitter - o.spacing)) << 12;
+    const long long safeCoarse = coarse - o.jitter - o.spacing - static_cast<long long>(std::fabs(o.drift) / 1e6) - 2;
+    ULong64_t safe = static_cast<ULong64_t>(std::max<long long>(0, (safeCoarse << 12) - std::max(slipFine, 0LL)));
     while (!pending.empty() && *pending.begin() < safe) {
       writeTrack(*pending.begin());
       pending.erase(pending.begin());
@@ -257,6 +271,7 @@ int main(int argc, char** argv) {
   if (!t) return 1;
   std::fprintf(t, "seed %llu\ntriggers %lld\ntracks %lld\ntrigger_tracks %lld\noffset %lld\njitter %lld\n", o.seed,
                o.triggers, trackCount, matchedTracks, o.offset, o.jitter);
+  std::fprintf(t, "drift %g\n", o.drift);
   std::fprintf(t, "dead_channels");
   for (int d : dead) std::fprintf(t, " %d", d);
   std::fprintf(t, "\n");

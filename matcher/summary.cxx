@@ -1,4 +1,7 @@
 // beamjoin-summary OUTPUT [TRUTH] [LOG]: what a join found, read back from its output file.
+// beamjoin-summary --report DIR OUTPUT [-i DUT -t TP3]: the run's figures as DIR/index.html
+// (see RunReport.h); warnings also go to stderr.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -6,13 +9,56 @@
 #include <sstream>
 #include <string>
 
+#include "RunReport.h"
+#include "TError.h"
 #include "TFile.h"
 #include "TH1F.h"
 #include "TTree.h"
 
+namespace {
+
+const char* kUsage =
+    "usage: beamjoin-summary OUTPUT.root [truth.txt] [beamjoin.log]\n"
+    "       beamjoin-summary --report DIR OUTPUT.root [-i dut.root -t tp3.root]\n";
+
+int Report(int argc, char** argv) {
+  std::string dir, output, dut, tp3;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "-i" || a == "-t") && i + 1 < argc) {
+      (a == "-i" ? dut : tp3) = argv[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "beamjoin-summary: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    } else if (dir.empty()) {
+      dir = a;
+    } else if (output.empty()) {
+      output = a;
+    } else {
+      std::fprintf(stderr, "beamjoin-summary: unexpected argument %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (dir.empty() || output.empty() || dut.empty() != tp3.empty()) {
+    std::fprintf(stderr, "beamjoin-summary: --report needs DIR and OUTPUT.root, and -i with -t\n%s", kUsage);
+    return 2;
+  }
+  gErrorIgnoreLevel = std::max(gErrorIgnoreLevel, kWarning);  // not one note per figure written
+  RunReport report;
+  if (!report.ReadOutput(output)) return 1;
+  if (!dut.empty() && !report.ReadInputs(dut, tp3)) return 1;
+  if (!report.Write(dir)) return 1;
+  std::printf("report written to %s/index.html (%zu warning%s)\n", dir.c_str(), report.Warnings().size(),
+              report.Warnings().size() == 1 ? "" : "s");
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--report") return Report(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: beamjoin-summary OUTPUT.root [truth.txt] [beamjoin.log]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   TFile f(argv[1]);

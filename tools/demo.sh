@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Generates a run in scratch/demo, joins it with beamjoin and prints a summary.
+# Generates a run in scratch/demo, joins it with beamjoin, prints a summary and
+# writes the run's report (figures for a browser).
 set -euo pipefail
 build=${1:-build}
 bin="$build/bin"
@@ -12,3 +13,6 @@ echo "== beamjoin"
 tail -n 3 "$dir/beamjoin.log"
 echo "== summary"
 "$bin/beamjoin-summary" "$dir/joined.root" "$dir/truth.txt" "$dir/beamjoin.log"
+echo "== report"
+"$bin/beamjoin-summary" --report "$dir/report" "$dir/joined.root" -i "$dir/dut.root" -t "$dir/tp3.root"
+echo "report: $(cd "$dir/report" && pwd)/index.html"

@@ -5,12 +5,13 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libdeflate-dev liblzma-dev liblz4-dev libzstd-dev libxxhash-dev
       libgsl-dev libclang-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      python3-iminuit)
+      python3-iminuit
+      librsvg2-bin libcpp-httplib-dev chromium)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# rootdump (the independent reader used by tests) needs node and npm
+# rootdump (the independent reader used by tests) and the JSROOT renderer need node and npm
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0

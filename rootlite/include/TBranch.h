@@ -138,7 +138,16 @@ class TBranch : public TNamed, public TAttFill {
   void StartEntry();
   Int_t FinishEntry(size_t n);
   int32_t fBasketKeyLen = 0;
-  Int_t WriteBasket();
+  // Writes the open basket, or with implicit MT queues it to be compressed on the
+  // pool and written in turn (returning 0 then; a failure shows at a later call).
+  Int_t WriteBasket(bool flush = false);
+  // FlushBaskets in two steps, so that a tree queues every branch's basket before
+  // waiting: queues the open baskets of this branch and its sub-branches (false on
+  // error), then, once they are written, the bytes written (-1 if one failed).
+  bool QueueBaskets();
+  Long64_t TakeFlushedBytes();
+  // A queued basket `slot` was written (nbytes 0: it failed).
+  void BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush);
   bool LoadBasket(int index);
   int BasketOf(Long64_t entry) const;
   void ReadStreamerCommon(rootlite::RBuffer& b, int version);

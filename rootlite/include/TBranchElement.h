@@ -15,6 +15,7 @@
 
 namespace rootlite {
 class CollectionHandler;
+struct StreamerElement;
 }
 
 class TBranchElement : public TBranch {
@@ -56,6 +57,15 @@ class TBranchElement : public TBranch {
   void SetObject(void* obj);
   void ResetAddress() override;
 
+  Int_t GetEntry(Long64_t entry = 0, Int_t getall = 0) override;
+  // Elements of the split collection in the entry last read: for the branch of
+  // a split TClonesArray or STL collection (type 3 or 4) and for its members
+  // (type 31 or 41).
+  Int_t GetNdata() const { return fNdata; }
+  // Prints the entry last read as TTree::Show shows this branch (decomposed
+  // reading: only when an address is bound).
+  void PrintValue(Int_t lenmax) const;
+
   void ReadStreamer(rootlite::RBuffer& b) override;
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
@@ -82,12 +92,23 @@ class TBranchElement : public TBranch {
   TBranchElement* fBranchCount = nullptr;
   TBranchElement* fBranchCount2 = nullptr;
   Short_t fStreamVersion = 9;  // TBranchElement version read
+  Int_t fNdata = 0;            // elements of the split collection in the entry last read
+  Long64_t fEntryToRead = -1;  // the entry being read (members look up their element count for it)
 
   bool fMakeClass = false;
   void* fObject = nullptr;     // the object in use
   void** fPointerAddress = nullptr;  // user's pointer variable, when bound by its address
   std::shared_ptr<rootlite::CollectionHandler> fHandler;  // interpretation of the object
   void* fOwnObject = nullptr;  // allocated by the branch
+  // Members of split collections holding strings or vectors, bound to an array of such objects.
+  std::shared_ptr<rootlite::CollectionHandler> fElementHandler;
+
+ private:
+  // This member's entry in its class description (null for whole objects, or when the file lacks it).
+  const rootlite::StreamerElement* Element() const;
+  // The element count of the collection for the entry being read.
+  Int_t CollectionCount();
+  bool DecodeCollectionMember(const rootlite::EntryBytes& e);
 };
 
 #endif

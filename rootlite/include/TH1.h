@@ -189,6 +189,13 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   virtual TFitResultPtr Fit(const char* fname, Option_t* option = "", Option_t* goption = "", Double_t xxmin = 0,
                             Double_t xxmax = 0);
 
+  // Draws into the current pad (gPad), made first when there is none (the default canvas
+  // "c1"). Without "same" the pad is cleared first. Options as ROOT's: "hist", "e", "colz",
+  // "same", ...; they are passed to the renderer (JSROOT) with the histogram.
+  virtual void Draw(Option_t* option = "");
+  // Shows (the default) or hides the statistics box (the kNoStats bit).
+  void SetStats(Bool_t stats = kTRUE) { SetBit(kNoStats, !stats); }
+
   TDirectory* GetDirectory() const { return fDirectory; }
   virtual void SetDirectory(TDirectory* dir);
 

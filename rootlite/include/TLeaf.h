@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ class TLeaf : public TNamed {
 
  private:
   int64_t DeclaredElements() const;  // fLen times the count leaf's maximum
+  // The count leaf when this leaf's record held it first (a sub-branch's leaf counted by its
+  // parent's): owned here, so that a tree whose reading stops before its owner claims it frees it.
+  std::unique_ptr<TObject> fOwnedCount;
 };
 
 // Leaves of basic types; T is the C++ type, the letter as in a leaf list.
@@ -194,6 +198,9 @@ class TLeafElement : public TLeaf {
   TLeafElement() = default;
   TLeafElement(TBranch* parent, const char* name, Int_t id, Int_t type);
   const char* GetTypeName() const override;
+  // The element count of a split collection's branch (0 for other branches).
+  Int_t CountValue() const override;
+  Int_t GetMaximum() const override;
   Int_t GetID() const { return fID; }
   Int_t GetType() const { return fType; }
   void ReadStreamer(rootlite::RBuffer& b) override;

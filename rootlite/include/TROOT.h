@@ -23,6 +23,9 @@ class TROOT : public TDirectory {
   TSeqCollection* GetListOfFiles() const { return fFiles; }
   // Objects told (RecursiveRemove) when a file, tree or histogram is deleted.
   TSeqCollection* GetListOfCleanups() const { return fCleanups; }
+  // Canvases alive in this process (TCanvas adds and removes itself); they own what
+  // the default canvas of TH1::Draw would otherwise leave unowned.
+  TSeqCollection* GetListOfCanvases() const { return fCanvases; }
   TClass* GetClass(const char* name, Bool_t load = kTRUE, Bool_t silent = kFALSE) const;
   TObject* FindObject(const char* name) const;
 
@@ -43,6 +46,7 @@ class TROOT : public TDirectory {
  private:
   TList* fFiles;
   TList* fCleanups;
+  TList* fCanvases;
   LineProcessor fLineProcessor;
   std::unique_ptr<rootlite::ImplicitMT> fImplicitMT;
 };

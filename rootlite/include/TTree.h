@@ -125,6 +125,8 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   virtual Int_t SetBranchAddress(const char* bname, void* add, TBranch** ptr = nullptr);
   // Typed form: checks the branch holds T (basic type, or a std::vector class when
   // T is a pointer to one). A mismatch prints a diagnostic and binds nothing.
+  // A member of a split collection binds an array with room for the most elements
+  // any entry holds (of its basic type, or of std::string / std::vector objects).
   template <class T>
   Int_t SetBranchAddress(const char* bname, T* add, TBranch** ptr = nullptr) {
     rootlite::BranchType t;
@@ -132,6 +134,9 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
       t.className = rootlite::VectorClassName<std::remove_pointer_t<T>>();
     } else if constexpr (rootlite::IsVector<T>::value) {
       t.className = rootlite::VectorClassName<T>();
+      t.byObject = true;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      t.className = "string";
       t.byObject = true;
     } else {
       t.dataType = rootlite::DataTypeOf<T>();
@@ -198,6 +203,8 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
 
  protected:
   void CopyStructureInto(TTree* clone);
+  // Writes queued baskets until fZipBytes is known to be on the right side of the auto-flush limit.
+  void SettleZipBytes();
 
   Long64_t fEntries = 0;
   Long64_t fTotBytes = 0;

@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -486,3 +488,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// beamjoin, beamjoin-mkrun and rootcp run with implicit MT on: their output files,
+// console and status are byte-identical whatever the number of threads.
+TEST(ImplicitMT, OutputsAreIdenticalAcrossThreadCounts) {
+  testing_rl::ScratchDir dir("bjmt");
+  setenv("SOURCE_DATE_EPOCH", "1766275200", 1);
+  const std::string rootcp = testing_rl::BinaryDir() + "/bin/rootcp";
+  struct Result {
+    std::map<std::string, std::string> files;
+    std::string mkrun, out, err, copy;
+    int status;
+  };
+  auto runWith = [&](const char* maxThreads) {
+    std::string d = dir / (std::string("t") + (maxThreads ? maxThreads : "all"));
+    std::filesystem::create_directories(d);
+    std::string env = maxThreads ? std::string("ROOT_MAX_THREADS=") + maxThreads + " " : "";
+    Result r;
+    EXPECT_EQ(testing_rl::RunCommand("cd " + d + " && " + env + bjt::MkrunPath() +
+                                         " --dir . --seed 5 --triggers 30000 --dead-channels 3",
+                                     &r.mkrun),
+              0);
+    if (maxThreads)
+      setenv("ROOT_MAX_THREADS", maxThreads, 1);
+    else
+      unsetenv("ROOT_MAX_THREADS");
+    bjt::Run run = bjt::RunBeamjoin(d, "-i dut.root -t tp3.root -o out.root");
+    r.out = run.out;
+    r.err = run.err;
+    r.status = run.status;
+    EXPECT_EQ(testing_rl::RunCommand("cd " + d + " && " + env + rootcp + " out.root copy.root", &r.copy), 0);
+    unsetenv("ROOT_MAX_THREADS");
+    r.files = bjt::Snapshot(d);
+    return r;
+  };
+  Result one = runWith("1");
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(one.files.count("out.root"), 1u);
+  ASSERT_EQ(one.files.count("copy.root"), 1u);
+  for (const char* threads : {"2", static_cast<const char*>(nullptr)}) {
+    Result mt = runWith(threads);
+    std::string what = threads ? std::string(threads) + " threads" : "every CPU";
+    EXPECT_EQ(mt.status, one.status) << what;
+    EXPECT_EQ(mt.out, one.out) << what;
+    EXPECT_EQ(mt.err, one.err) << what;
+    EXPECT_EQ(mt.mkrun, one.mkrun) << what;
+    EXPECT_EQ(mt.copy, one.copy) << what;
+    ASSERT_EQ(mt.files.size(), one.files.size()) << what;
+    for (const auto& [name, bytes] : one.files)
+      EXPECT_TRUE(mt.files[name] == bytes) << name << " differs with " << what;
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+}

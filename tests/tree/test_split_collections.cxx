@@ -1,12 +1,16 @@
 // Member branches of split collections (TClonesArray, vector<Class>, map) in
-// real files: copies through CloneTree.
+// real files: decomposed reading into bound arrays, TTree::Show, and copies
+// through CloneTree.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "TBranchElement.h"
 #include "TFile.h"
 #include "TTree.h"
 #include "Testing.h"
@@ -29,7 +33,149 @@ void ForEachBranch(TObjArray* bs, const std::function<void(TBranch*)>& f) {
   }
 }
 
+// JSROOT's view of a wide file (its dump in the fixtures).
+nlohmann::json WideDump(const std::string& name) {
+  fs::path p = fs::path(testing_rl::FixturesDir()) / "wide" / "expected" / (name + ".jsroot.json");
+  return fs::exists(p) ? nlohmann::json::parse(testing_rl::ReadFile(p.string())) : nlohmann::json();
+}
+
 }  // namespace
+
+// In decomposed reading (SetMakeClass) the branch of a split collection binds
+// its element count and each member an array, sized for the most elements an
+// entry holds, as MakeClass lays them out: basic values, fixed arrays, strings
+// and vectors. Every entry agrees with the independent reader, entries without
+// elements included.
+TEST(SplitCollections, MemberBranchesFillBoundArrays) {
+  enum Kind { kCount, kUShort, kChar, kInt, kUInt, kFloat, kFloat3, kDouble, kString, kVectorDouble };
+  struct Case {
+    const char* file;
+    const char* tree;
+    const char* branch;
+    Kind kind;
+  } cases[] = {
+      {"uproot-issue327", "DstTree", "fTracks", kCount},
+      {"uproot-issue327", "DstTree", "fTracks.fTrackId", kUShort},
+      {"uproot-issue327", "DstTree", "fTracks.fCharge", kChar},
+      {"uproot-issue327", "DstTree", "fTracks.fBits", kUInt},
+      {"uproot-issue327", "DstTree", "fTracks.fTPCPt", kFloat},
+      {"uproot-issue327", "DstTree", "fTracks.fP[3]", kFloat3},
+      {"uproot-issue243-new", "triggerList", "triggerMap", kCount},
+      {"uproot-issue243-new", "triggerList", "triggerMap.first", kString},
+      {"uproot-issue243-new", "triggerList", "triggerMap.second", kDouble},
+      {"uproot-issue367", "tree", "weights.first", kString},
+      {"uproot-issue367", "tree", "weights.second", kVectorDouble},
+      {"uproot-issue-1221", "TrkAna/trkana", "demtch.poca.fCoordinates.fX", kFloat},  // member of a member
+      {"uproot-issue-1221", "TrkAna/trkana", "deptchmc.nsim", kInt},                  // no element
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.branch);
+    std::string path = WideFile(std::string(c.file) + ".root");
+    nlohmann::json dump = WideDump(c.file);
+    if (path.empty() || dump.is_null()) continue;
+    const nlohmann::json* want = nullptr;
+    for (const auto& o : dump["objects"])
+      if (o["path"] == c.tree) want = &o["data"][c.branch];
+    ASSERT_TRUE(want && want->is_array());
+    TFile f(path.c_str());
+    auto* t = dynamic_cast<TTree*>(f.Get(c.tree));
+    ASSERT_NE(t, nullptr);
+    auto* b = dynamic_cast<TBranchElement*>(t->GetBranch(c.branch));
+    ASSERT_NE(b, nullptr);
+    TBranchElement* coll = c.kind == kCount ? b : b->GetBranchCount();
+    ASSERT_NE(coll, nullptr);
+    size_t kMax = static_cast<size_t>(std::max(coll->GetMaximum(), 1));
+    t->SetMakeClass(1);
+    Int_t count = -1;
+    std::vector<UShort_t> us(kMax);
+    std::vector<Char_t> ch(kMax);
+    std::vector<Int_t> in(kMax);
+    std::vector<UInt_t> ui(kMax);
+    std::vector<Float_t> fl(kMax * 3);
+    std::vector<Double_t> db(kMax);
+    std::vector<std::string> str(kMax);
+    std::vector<std::vector<double>> vec(kMax);
+    Int_t rc = 0;
+    switch (c.kind) {
+      case kCount: rc = t->SetBranchAddress(c.branch, &count); break;
+      case kUShort: rc = t->SetBranchAddress(c.branch, us.data()); break;
+      case kChar: rc = t->SetBranchAddress(c.branch, ch.data()); break;
+      case kInt: rc = t->SetBranchAddress(c.branch, in.data()); break;
+      case kUInt: rc = t->SetBranchAddress(c.branch, ui.data()); break;
+      case kFloat: case kFloat3: rc = t->SetBranchAddress(c.branch, fl.data()); break;
+      case kDouble: rc = t->SetBranchAddress(c.branch, db.data()); break;
+      case kString: rc = t->SetBranchAddress(c.branch, str.data()); break;
+      case kVectorDouble: rc = t->SetBranchAddress(c.branch, vec.data()); break;
+    }
+    ASSERT_GE(rc, 0);
+    for (size_t i = 0; i < want->size(); ++i) {
+      // the branch alone: a member finds its element count without the collection's branch being read
+      ASSERT_GE(b->GetEntry(static_cast<Long64_t>(i)), 0) << "entry " << i;
+      const nlohmann::json& w = (*want)[i];
+      if (c.kind == kCount) {
+        EXPECT_EQ(count, w.get<int>()) << "entry " << i;
+        continue;
+      }
+      ASSERT_EQ(b->GetNdata(), static_cast<Int_t>(w.size())) << "entry " << i;
+      for (size_t k = 0; k < w.size(); ++k) {
+        switch (c.kind) {
+          case kUShort: EXPECT_EQ(us[k], w[k].get<unsigned>()); break;
+          case kChar: EXPECT_EQ(ch[k], w[k].get<int>()); break;
+          case kInt: EXPECT_EQ(in[k], w[k].get<int>()); break;
+          case kUInt: EXPECT_EQ(ui[k], w[k].get<unsigned>()); break;
+          case kFloat: EXPECT_EQ(fl[k], w[k].get<double>()); break;
+          case kFloat3:
+            for (size_t j = 0; j < 3; ++j) EXPECT_EQ(fl[3 * k + j], w[k][j].get<double>());
+            break;
+          case kDouble: EXPECT_EQ(db[k], w[k].get<double>()); break;
+          case kString: EXPECT_EQ(str[k], w[k].get<std::string>()); break;
+          case kVectorDouble: EXPECT_EQ(vec[k], w[k].get<std::vector<double>>()); break;
+          case kCount: break;
+        }
+      }
+    }
+    ++checked;
+  }
+  if (!checked) GTEST_SKIP() << "wide fixtures not found under " << testing_rl::FixturesDir();
+}
+
+// TTree::Show prints a split collection's count and, for each member, the
+// member of every element as ROOT does: comma-separated in object reading; in
+// decomposed reading only bound branches, each as one array (strings and vectors
+// by their count).
+TEST(SplitCollections, ShowPrintsMembersAsRoot) {
+  std::string path = WideFile("uproot-issue243-new.root");
+  if (path.empty()) GTEST_SKIP() << "wide fixtures not found under " << testing_rl::FixturesDir();
+  TFile f(path.c_str());
+  auto* t = dynamic_cast<TTree*>(f.Get("triggerList"));
+  ASSERT_NE(t, nullptr);
+  testing::internal::CaptureStdout();
+  t->Show(12);
+  t->Show(0);
+  std::string objectMode = testing::internal::GetCapturedStdout();
+  EXPECT_NE(objectMode.find(" triggerMap      = 3\n"
+                            " triggerMap.first = HLT_2j35_bmv2c2060_split_2j35_L14J15.0ETA25, "
+                            "HLT_j100_2j55_bmv2c2060_split, HLT_j225_bmv2c2060_split\n"
+                            " triggerMap.second = 1, 1, 1\n"),
+            std::string::npos)
+      << objectMode;
+  // an entry without elements: the count, and no line for the members
+  EXPECT_NE(objectMode.find("======> EVENT:0\n triggerMap      = 0\n runNumber       = 284500\n"), std::string::npos)
+      << objectMode;
+
+  t->SetMakeClass(1);
+  Int_t n = 0;
+  Double_t second[8];
+  t->SetBranchAddress("triggerMap", &n);
+  t->SetBranchAddress("triggerMap.second", second);
+  testing::internal::CaptureStdout();
+  t->Show(12, 2);
+  std::string decomposed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(decomposed.find(" triggerMap      = 3\n triggerMap.second = 1 , 1 \n\n runNumber"), std::string::npos)
+      << decomposed;
+  EXPECT_EQ(decomposed.find("triggerMap.first"), std::string::npos) << decomposed;  // not bound
+}
 
 // Every branch of the copy holds the source's entries, byte for byte: members of
 // split collections, TStreamerLoop members, and branches with fewer entries than

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "TDirectory.h"
 #include "TF1.h"
 #include "TROOT.h"
+#include "TVirtualPad.h"
 #include "bytes/Buffer.h"
 #include "hist/HistStorage.h"
 #include "objects/ObjectIO.h"
@@ -795,3 +797,23 @@ RL_DEFINE_TH1(TH1S, kFALSE)
 RL_DEFINE_TH1(TH1I, kFALSE)
 RL_DEFINE_TH1(TH1F, kTRUE)
 RL_DEFINE_TH1(TH1D, kTRUE)
+
+void TH1::Draw(Option_t* option) {
+  std::string opt = option ? option : "";
+  std::string lower = opt;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool same = lower.find("same") != std::string::npos;
+  if (gPad && !gPad->IsEditable()) TVirtualPad::MakeDefCanvas();
+  if (gPad) {
+    if (!same) gPad->Clear();
+  } else {
+    if (same) {  // nothing to draw over: as ROOT, the option is dropped
+      size_t at = lower.find("same");
+      opt.erase(at, 4);
+    }
+    if (!TVirtualPad::MakeDefCanvas() || !gPad) return;
+  }
+  SetBit(kMustCleanup);
+  gPad->GetListOfPrimitives()->Add(this, opt.c_str());
+  gPad->Modified(kTRUE);
+}

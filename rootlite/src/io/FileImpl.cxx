@@ -5,6 +5,8 @@
 
 #include "TFile.h"
 #include "compression/Compression.h"
+#include "io/ImplicitMT.h"
+#include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
 
 namespace rootlite {
@@ -74,6 +76,7 @@ void FileHeader::Write(WBuffer& b) const {
 
 void FileImpl::ReadAt(int64_t pos, void* dst, size_t n) {
   if (!backend_) ThrowFormat("file is not open");
+  if (queue_ && !queue_->Empty()) WritePending();
   backend_->ReadAt(pos, dst, n);
 }
 
@@ -139,6 +142,7 @@ void FileImpl::ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std
 }
 
 int64_t FileImpl::Allocate(int64_t nbytes) {
+  if (queue_ && !queue_->Empty()) WritePending();
   int64_t pos = header_.fEND;
   header_.fEND += nbytes;
   return pos;
@@ -146,6 +150,7 @@ int64_t FileImpl::Allocate(int64_t nbytes) {
 
 void FileImpl::Free(int64_t pos, int64_t nbytes) {
   if (nbytes <= 0) return;
+  if (queue_ && !queue_->Empty()) WritePending();
   if (pos + nbytes == header_.fEND) {
     header_.fEND = pos;  // the last record: give the space back
   } else {
@@ -160,23 +165,29 @@ void FileImpl::Free(int64_t pos, int64_t nbytes) {
 
 bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n) {
   if (!backend_ || !writable_) return false;
+  if (queue_ && !queue_->Empty()) WritePending();
   return backend_->WriteAt(pos, src, n);
+}
+
+size_t FileImpl::ZipPayload(const uint8_t* payload, size_t objlen, int compress, std::vector<uint8_t>& out) {
+  if (!zip::IsCompressedSetting(compress) || objlen == 0) return 0;
+  size_t z = zip::Zip(compress, payload, objlen, out);
+  return z > 0 && z < objlen ? z : 0;
 }
 
 int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress) {
   size_t keylen = static_cast<size_t>(h.fKeyLen);
   if (buf.pos() < keylen) return 0;
+  size_t z = ZipPayload(buf.data() + keylen, buf.pos() - keylen, compress, zout_);
+  return PlaceRecord(h, buf, z ? zout_.data() : nullptr, z);
+}
+
+int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize) {
+  size_t keylen = static_cast<size_t>(h.fKeyLen);
+  if (buf.pos() < keylen) return 0;
   size_t objlen = buf.pos() - keylen;
   const uint8_t* payload = buf.data() + keylen;
-  size_t stored = objlen;
-  bool zipped = false;
-  if (zip::IsCompressedSetting(compress) && objlen > 0) {
-    size_t z = zip::Zip(compress, payload, objlen, zout_);
-    if (z > 0 && z < objlen) {
-      stored = z;
-      zipped = true;
-    }
-  }
+  size_t stored = zipped ? zippedSize : objlen;
   if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) return 0;
   h.fObjLen = static_cast<int32_t>(objlen);
   h.fNbytes = static_cast<int32_t>(keylen + stored);
@@ -186,9 +197,29 @@ int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress) {
   h.Write(head);
   if (head.pos() != keylen) return 0;
   if (!WriteAt(h.fSeekKey, head.data(), head.pos())) return 0;
-  if (!WriteAt(h.fSeekKey + static_cast<int64_t>(keylen), zipped ? zout_.data() : payload, stored)) return 0;
+  if (!WriteAt(h.fSeekKey + static_cast<int64_t>(keylen), zipped ? zipped : payload, stored)) return 0;
   return h.fNbytes;
 }
+
+RecordQueue* FileImpl::WriteQueue() {
+  if (!writable_ || !backend_) return nullptr;
+  std::shared_ptr<ThreadPool> pool = ImplicitPool();
+  if (!pool) return nullptr;  // what is still queued is written before anything else
+  if (!queue_ || &queue_->Pool() != pool.get()) {
+    WritePending();
+    queue_ = std::make_unique<RecordQueue>(*this, std::move(pool));
+  }
+  return queue_.get();
+}
+
+RecordQueue* FileImpl::PendingQueue() { return queue_ && !queue_->Empty() ? queue_.get() : nullptr; }
+
+void FileImpl::WritePending() {
+  if (queue_ && !queue_->Writing()) queue_->WriteAll();
+}
+
+FileImpl::FileImpl(TFile* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+FileImpl::~FileImpl() = default;
 
 int32_t FileImpl::WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_t n, int compress) {
   WBuffer buf(h.fKeyLen + n);

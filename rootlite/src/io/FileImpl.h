@@ -40,9 +40,14 @@ struct FileHeader {
   void Write(WBuffer& b) const;  // exactly fBEGIN bytes
 };
 
+class RecordQueue;
+
 class FileImpl {
  public:
-  FileImpl(TFile* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  FileImpl(TFile* owner, std::string name);
+  FileImpl(const FileImpl&) = delete;
+  FileImpl& operator=(const FileImpl&) = delete;
+  ~FileImpl();
 
   const std::string& Name() const { return name_; }
   TFile* Owner() const { return owner_; }
@@ -54,7 +59,10 @@ class FileImpl {
     backend_ = std::move(b);
     writable_ = writable;
   }
-  void ReleaseBackend() { backend_.reset(); }
+  void ReleaseBackend() {
+    WritePending();
+    backend_.reset();
+  }
 
   // Raw bytes at pos; throws FormatError if outside the file.
   void ReadAt(int64_t pos, void* dst, size_t n);
@@ -79,6 +87,20 @@ class FileImpl {
   // followed by the payload, compressing the payload with `compress`.
   // Fills h (fNbytes, fObjLen, fKeyLen, fSeekKey, fDatime if 0). Returns fNbytes, 0 on error.
   int32_t WriteRecord(KeyHeader& h, WBuffer& buf, int compress);
+  // The compression step of WriteRecord: the compressed size in `out`, or 0 to store
+  // the payload as is. Safe to call from any thread.
+  static size_t ZipPayload(const uint8_t* payload, size_t objlen, int compress, std::vector<uint8_t>& out);
+  // The writing step: as WriteRecord, with the payload already compressed into
+  // `zipped` (null: stored as is).
+  int32_t PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize);
+  // With implicit MT on, the queue that compresses records on the pool and writes
+  // them in order (null otherwise). Anything else the file allocates, writes or
+  // reads waits for the records queued before it.
+  RecordQueue* WriteQueue();
+  // The queue when records are pending in it (null otherwise).
+  RecordQueue* PendingQueue();
+  // Writes every queued record now.
+  void WritePending();
   // Writes a record whose payload is already final (used for baskets cloned as bytes).
   int32_t WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_t n, int compress);
 
@@ -113,6 +135,7 @@ class FileImpl {
   bool infoDirty_ = false;
   std::vector<uint8_t> zscratch_;
   std::vector<uint8_t> zout_;
+  std::unique_ptr<RecordQueue> queue_;  // last: refers to this file
 };
 
 // Copies to `dst` the description of class `cls` in `src` and of every class it

@@ -219,13 +219,22 @@ TClass* (*gClassLookup)(const char* name) = nullptr;
 }
 
 TROOT::TROOT(const char* name, const char* title)
-    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList),
+    : TDirectory(name, title), fFiles(new TList), fCleanups(new TList), fCanvases(new TList),
       fImplicitMT(std::make_unique<rootlite::ImplicitMT>()) {
   fFiles->SetName("Files");
   fCleanups->SetName("Cleanups");
+  fCanvases->SetName("Canvases");
 }
 
 TROOT::~TROOT() {
+  // Canvases first: they leave the list of cleanups when deleted.
+  while (fCanvases->GetSize() > 0) {
+    TObject* c = fCanvases->Last();
+    fCanvases->Remove(c);
+    delete c;
+  }
+  delete fCanvases;
+  fCanvases = nullptr;
   // Files still open at exit are closed (completed when writable), as ROOT does.
   while (fFiles->GetSize() > 0) {
     TObject* f = fFiles->Last();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "objects/ObjectIO.h"
 
@@ -128,6 +129,8 @@ void TList::ReadStreamer(rootlite::RBuffer& b) {
   SetOwner(kTRUE);
   for (int32_t i = 0; i < n; ++i) {
     auto r = rootlite::ReadObjectAny(b);
+    // References to objects owned elsewhere are not taken over.
+    std::unique_ptr<TObject> owned(r.object && b.Claim(r.object) ? r.object : nullptr);
     std::string opt;
     if (h.version > 4) {
       uint8_t len = b.ReadU8();
@@ -135,10 +138,9 @@ void TList::ReadStreamer(rootlite::RBuffer& b) {
       opt.assign(reinterpret_cast<const char*>(b.Here()), len);
       b.Skip(len);
     }
-    // References to objects owned elsewhere are not taken over; objects of classes
-    // that cannot be read are kept as bytes.
-    if (r.object && b.Claim(r.object)) {
-      AddLast(r.object, opt.c_str());
+    // Objects of classes that cannot be read are kept as bytes.
+    if (owned) {
+      AddLast(owned.release(), opt.c_str());
     } else if (!r.object && !r.className.empty() && r.bodyEnd > r.bodyStart) {
       AddLast(new rootlite::TUnknownObject(r.className, b.data() + r.bodyStart, r.bodyEnd - r.bodyStart), opt.c_str());
     }

@@ -165,10 +165,9 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   return true;
 }
 
-bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
-                       int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
-  KeyHeader h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h) {
+  h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
   if (buf.pos() < static_cast<size_t>(keylen)) return false;
   int32_t last = static_cast<int32_t>(buf.pos());
@@ -190,11 +189,19 @@ bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch,
   fields.WriteU8(0);
   h.fExtra = fields.bytes();
   h.fKeyLen = static_cast<int16_t>(keylen);
+  return true;
+}
+
+bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
+                       int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
+  KeyHeader h;
+  if (!PrepareBasketRecord(tree, branch, buf, offsets, nev, cycle, h)) return false;
   int32_t n = file.WriteRecord(h, buf, branch.GetCompressionSettings());
   if (n <= 0) return false;
   nbytes = n;
   objlen = h.fObjLen;
-  keylenOut = keylen;
+  keylenOut = h.fKeyLen;
   seek = h.fSeekKey;
   return true;
 }

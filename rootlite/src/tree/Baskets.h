@@ -51,6 +51,11 @@ void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, con
 // tag). Fills the cache except `first`/`end`. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
 
+// Completes the open basket of `branch` in buf (its offset table) and the key
+// header of its record; false if buf cannot hold the key header.
+bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
+                         int32_t nev, int32_t cycle, KeyHeader& h);
+
 // Writes the open basket of `branch`: buf holds room for the key header and the
 // entries; offsets are the entry starts (empty for fixed-size entries).
 bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,

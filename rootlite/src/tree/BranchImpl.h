@@ -32,6 +32,12 @@ struct BranchImpl {
   std::unique_ptr<BasketCache> embedded;
   std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
   std::vector<LeafPlan> plan;
+  // baskets queued for writing (implicit MT) and not yet written
+  int pendingBaskets = 0;
+  FileImpl* pendingFile = nullptr;
+  bool writeFailed = false;   // a queued basket failed: the next Fill or flush returns -1
+  Long64_t flushedBytes = 0;  // bytes of the baskets QueueBaskets queued, once written
+  bool flushFailed = false;
 };
 
 }  // namespace rootlite

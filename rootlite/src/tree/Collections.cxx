@@ -18,13 +18,18 @@ class VectorHandler : public CollectionHandler {
     auto* v = static_cast<std::vector<T>*>(obj);
     auto h = b.ReadVersion(name_.c_str());
     if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise is not supported", name_.c_str());
+    ReadElement(b, v);
+    b.CheckByteCount(h, name_.c_str());
+  }
+  void ReadElement(RBuffer& b, void* obj) const override {
+    auto* v = static_cast<std::vector<T>*>(obj);
     int32_t n = b.ReadI32();
     if (n < 0 || static_cast<size_t>(n) > b.remaining() / sizeof(T))
       ThrowFormat("%s declares %d elements, more than its %zu bytes hold", name_.c_str(), n, b.remaining());
     v->resize(static_cast<size_t>(n));
     b.ReadArray(v->data(), static_cast<size_t>(n));
-    b.CheckByteCount(h, name_.c_str());
   }
+  size_t Size() const override { return sizeof(std::vector<T>); }
   void Write(WBuffer& b, const void* obj) const override {
     auto* v = static_cast<const std::vector<T>*>(obj);
     size_t c = b.WriteVersion(9);
@@ -46,12 +51,17 @@ class BoolVectorHandler : public CollectionHandler {
   void Read(RBuffer& b, void* obj) const override {
     auto* v = static_cast<std::vector<bool>*>(obj);
     auto h = b.ReadVersion("vector<bool>");
+    ReadElement(b, v);
+    b.CheckByteCount(h, "vector<bool>");
+  }
+  void ReadElement(RBuffer& b, void* obj) const override {
+    auto* v = static_cast<std::vector<bool>*>(obj);
     int32_t n = b.ReadI32();
     if (n < 0 || static_cast<size_t>(n) > b.remaining()) ThrowFormat("vector<bool> declares %d elements", n);
     v->resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) (*v)[i] = b.ReadBool();
-    b.CheckByteCount(h, "vector<bool>");
   }
+  size_t Size() const override { return sizeof(std::vector<bool>); }
   void Write(WBuffer& b, const void* obj) const override {
     auto* v = static_cast<const std::vector<bool>*>(obj);
     size_t c = b.WriteVersion(9);
@@ -71,6 +81,8 @@ class StringHandler : public CollectionHandler {
   void Delete(void* obj) const override { delete static_cast<std::string*>(obj); }
   void Clear(void* obj) const override { static_cast<std::string*>(obj)->clear(); }
   void Read(RBuffer& b, void* obj) const override { *static_cast<std::string*>(obj) = b.ReadTString(); }
+  void ReadElement(RBuffer& b, void* obj) const override { Read(b, obj); }
+  size_t Size() const override { return sizeof(std::string); }
   void Write(WBuffer& b, const void* obj) const override { b.WriteTString(*static_cast<const std::string*>(obj)); }
 
  private:

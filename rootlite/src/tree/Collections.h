@@ -19,6 +19,10 @@ class CollectionHandler {
   virtual void Clear(void* obj) const = 0;
   // Reads one entry (as a top-level branch stores it) into obj.
   virtual void Read(RBuffer& b, void* obj) const = 0;
+  // Reads one element of a collection member, which has no header of its own.
+  virtual void ReadElement(RBuffer& b, void* obj) const = 0;
+  // sizeof the object, the stride of an array of them.
+  virtual size_t Size() const = 0;
   virtual void Write(WBuffer& b, const void* obj) const = 0;
 };
 

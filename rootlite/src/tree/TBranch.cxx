@@ -9,6 +9,7 @@
 #include "TLeaf.h"
 #include "TTree.h"
 #include "io/FileImpl.h"
+#include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
 #include "tree/Baskets.h"
 #include "tree/BranchImpl.h"
@@ -46,6 +47,8 @@ TBranch::TBranch(TTree* tree, const char* name, void* address, const char* leafl
 }
 
 TBranch::~TBranch() {
+  // baskets still queued refer to this branch: they are written first
+  if (fImpl && fImpl->pendingBaskets > 0 && fImpl->pendingFile) fImpl->pendingFile->WritePending();
   fLeaves.Delete();
   fBranches.Delete();
 }
@@ -409,6 +412,7 @@ bool TBranch::LoadBasket(int index) {
   if (!f || !f->IsOpen()) ThrowFormat("the file of branch %s is not open", GetName());
   if (index < 0 || index >= fWriteBasket || index >= static_cast<int>(fBasketSeek.size()))
     ThrowFormat("basket %d of branch %s does not exist", index, GetName());
+  if (fImpl->pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
   int64_t first = fBasketEntry[index];
   int64_t end = index + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[index + 1] : fEntries;
   rootlite::LoadBasketRecord(f->Impl(), fBasketSeek[index], fBasketBytes[index], first, end, GetName(), fImpl->cache);
@@ -717,13 +721,14 @@ Int_t TBranch::Fill() {
   return nbytes;
 }
 
-Int_t TBranch::WriteBasket() {
+Int_t TBranch::WriteBasket(bool flush) {
+  rootlite::BranchImpl& m = *fImpl;
   if (fWriteNev == 0) return 0;
   TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
   if (!f || !f->IsWritable()) {
     ::Error("TBranch::WriteBasket", "branch %s: the tree is not attached to a writable file; entries are lost",
             GetName());
-    fImpl->writeBuf.Clear();
+    m.writeBuf.Clear();
     fWriteNev = 0;
     return -1;
   }
@@ -733,42 +738,109 @@ Int_t TBranch::WriteBasket() {
     fBasketEntry.resize(n, 0);
     fBasketSeek.resize(n, 0);
   }
+  Long64_t first = fEntries - fWriteNev;
+  if (rootlite::RecordQueue* q = f->Impl().WriteQueue()) {
+    // compressed on the pool, written in turn; the slot is filled in when it is
+    std::unique_ptr<rootlite::RecordQueue::Record> r = q->Take();
+    bool ok = rootlite::PrepareBasketRecord(*fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev, fWriteBasket,
+                                            r->header);
+    std::swap(r->buf, m.writeBuf);
+    m.writeBuf.Clear();
+    m.writeOffsets.clear();
+    fWriteNev = 0;
+    if (!ok) {
+      ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
+      return -1;
+    }
+    r->header.fDatime = rootlite::DatimeNow();  // dated when serial writing would date it
+    r->compress = GetCompressionSettings();
+    int slot = fWriteBasket;
+    r->written = [this, slot, flush](int32_t n, const rootlite::KeyHeader& h) {
+      --fImpl->pendingBaskets;
+      BasketWritten(slot, n, h.fKeyLen, h.fObjLen, h.fSeekKey, flush);
+    };
+    fBasketEntry[slot] = first;
+    ++fWriteBasket;
+    fBasketEntry[fWriteBasket] = fEntries;
+    ++m.pendingBaskets;
+    m.pendingFile = &f->Impl();
+    q->Push(std::move(r));
+    if (m.writeFailed && !flush) {
+      m.writeFailed = false;
+      return -1;
+    }
+    return 0;
+  }
   int32_t nbytes = 0, objlen = 0, keylen = 0;
   int64_t seek = 0;
-  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, fImpl->writeBuf, fImpl->writeOffsets, fWriteNev,
+  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev,
                                         fWriteBasket, nbytes, objlen, keylen, seek);
-  Long64_t first = fEntries - fWriteNev;
-  fImpl->writeBuf.Clear();
-  fImpl->writeOffsets.clear();
+  m.writeBuf.Clear();
+  m.writeOffsets.clear();
   fWriteNev = 0;
   if (!ok) {
     ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
     return -1;
   }
-  fBasketBytes[fWriteBasket] = nbytes;
-  fBasketSeek[fWriteBasket] = seek;
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
-  fTotBytes += keylen + objlen;
-  fZipBytes += nbytes;
-  fTree->NoteBytesWritten(keylen + objlen, nbytes);
+  BasketWritten(fWriteBasket - 1, nbytes, keylen, objlen, seek, false);
   return nbytes;
 }
 
-Int_t TBranch::FlushBaskets() {
-  Int_t n = 0;
+void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
+  rootlite::BranchImpl& m = *fImpl;
+  if (nbytes <= 0) {
+    // as serial writing reports it, once the basket's turn came
+    TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
+    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f ? f->GetName() : "?", GetName());
+    (flush ? m.flushFailed : m.writeFailed) = true;
+    return;
+  }
+  fBasketBytes[slot] = nbytes;
+  fBasketSeek[slot] = seek;
+  fTotBytes += keylen + objlen;
+  fZipBytes += nbytes;
+  if (flush) m.flushedBytes += nbytes;
+  if (fTree) fTree->NoteBytesWritten(keylen + objlen, nbytes);
+}
+
+bool TBranch::QueueBaskets() {
+  fImpl->flushedBytes = 0;
+  fImpl->flushFailed = false;
+  if (fImpl->writeFailed) {
+    fImpl->writeFailed = false;
+    return false;
+  }
   if (fWriteNev > 0) {
-    Int_t r = WriteBasket();
-    if (r < 0) return -1;
-    n += r;
+    Int_t r = WriteBasket(true);
+    if (r < 0) return false;
+    fImpl->flushedBytes += r;
   }
+  for (TObject* o : fBranches)
+    if (!static_cast<TBranch*>(o)->QueueBaskets()) return false;
+  return true;
+}
+
+Long64_t TBranch::TakeFlushedBytes() {
+  Long64_t n = fImpl->flushedBytes;
+  bool failed = fImpl->flushFailed;
+  fImpl->flushedBytes = 0;
+  fImpl->flushFailed = false;
   for (TObject* o : fBranches) {
-    Int_t r = static_cast<TBranch*>(o)->FlushBaskets();
-    if (r < 0) return -1;
-    n += r;
+    Long64_t s = static_cast<TBranch*>(o)->TakeFlushedBytes();
+    if (s < 0) failed = true;
+    n += std::max<Long64_t>(s, 0);
   }
-  return n;
+  return failed ? -1 : n;
+}
+
+Int_t TBranch::FlushBaskets() {
+  bool ok = QueueBaskets();
+  if (fImpl->pendingBaskets > 0 && fImpl->pendingFile) fImpl->pendingFile->WritePending();
+  Long64_t n = TakeFlushedBytes();
+  return ok && n >= 0 ? static_cast<Int_t>(n) : -1;
 }
 
 // Cloning

@@ -1,10 +1,13 @@
 #include "TBranchElement.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "TFile.h"
 #include "TLeaf.h"
 #include "TTree.h"
+#include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
 #include "objects/StreamerInfo.h"
 #include "tree/Collections.h"
@@ -46,6 +49,54 @@ int DataTypeOfStreamerType(int t) {
     case rootlite::kULong64: return kULong64_t;
     case rootlite::kBool: return kBool_t;
     default: return kOther_t;
+  }
+}
+
+bool IsCollection(int type) { return type == 3 || type == 4; }
+bool IsCollectionMember(int type) { return type == 31 || type == 41; }
+
+// One value of basic streamer type `base` at p, as ROOT prints it alone.
+void PrintScalar(const uint8_t* p, int base) {
+  using namespace rootlite;
+  switch (base) {
+    case kBool: case kUChar: std::printf("%u", LoadBE<uint8_t>(p)); return;
+    case kChar: case kLegacyChar: std::printf("%d", LoadBE<int8_t>(p)); return;
+    case kShort: std::printf("%d", LoadBE<int16_t>(p)); return;
+    case kUShort: std::printf("%u", LoadBE<uint16_t>(p)); return;
+    case kInt: case kCounter: case kBits: std::printf("%d", LoadBE<int32_t>(p)); return;
+    case kUInt: std::printf("%u", LoadBE<uint32_t>(p)); return;
+    case kLong: std::printf("%ld", static_cast<long>(LoadBE<int64_t>(p))); return;
+    case kLong64: std::printf("%lld", static_cast<long long>(LoadBE<int64_t>(p))); return;
+    case kULong: std::printf("%lu", static_cast<unsigned long>(LoadBE<uint64_t>(p))); return;
+    case kULong64: std::printf("%llu", static_cast<unsigned long long>(LoadBE<uint64_t>(p))); return;
+    case kFloat: std::printf("%f", static_cast<double>(LoadBE<float>(p))); return;
+    case kDouble: std::printf("%g", LoadBE<double>(p)); return;
+    case kDouble32: case kFloat16: std::printf("%g", static_cast<double>(LoadBE<float>(p))); return;
+    default: return;
+  }
+}
+
+// `n` values of basic type `base` at p as ROOT prints an array: each followed by
+// a blank, ", " between them, a new indented line every few values, "\n" after the last.
+void PrintArray(const uint8_t* p, int base, size_t n) {
+  using namespace rootlite;
+  size_t elem = BasicSize(base);
+  size_t line = 5;
+  if (base == kBool || base == kChar || base == kUChar || base == kLegacyChar) line = 20;
+  if (base == kShort || base == kInt || base == kUShort) line = 10;
+  for (size_t j = 0; j < n; ++j, p += elem) {
+    if (base == kBool || base == kChar || base == kLegacyChar)
+      std::printf("%c ", static_cast<char>(*p));
+    else {
+      PrintScalar(p, base);
+      std::printf(" ");
+    }
+    if (j + 1 == n) {
+      std::printf("\n");
+    } else {
+      std::printf(", ");
+      if (j % line == line - 1) std::printf("\n                    ");
+    }
   }
 }
 
@@ -94,7 +145,146 @@ TBranchElement::~TBranchElement() {
 
 const char* TBranchElement::GetTypeName() const {
   if (fStreamerType > 0 && fStreamerType < 20) return rootlite::DataTypeName(DataTypeOfStreamerType(fStreamerType));
+  if (fStreamerType > 20 && fStreamerType < 40)
+    return rootlite::DataTypeName(DataTypeOfStreamerType(fStreamerType - 20));
+  if (fID >= 0)
+    if (const rootlite::StreamerElement* el = Element()) return el->typeName.c_str();
   return fClassName.c_str();
+}
+
+const rootlite::StreamerElement* TBranchElement::Element() const {
+  if (fID < 0 || !fTree) return nullptr;
+  TFile* f = fTree->GetCurrentFile();
+  if (!f) return nullptr;
+  const rootlite::StreamerInfo* info = f->Impl().FindStreamerInfo(fClassName, fClassVersion);
+  if (!info || fID >= static_cast<Int_t>(info->elements.size())) return nullptr;
+  return &info->elements[fID];
+}
+
+Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
+  fEntryToRead = entry;
+  return TBranch::GetEntry(entry, getall);
+}
+
+Int_t TBranchElement::CollectionCount() {
+  TBranchElement* c = fBranchCount;
+  if (c->GetReadEntry() == fEntryToRead) return c->fNdata;
+  // the collection's branch is not read (deactivated): its count for this entry
+  rootlite::EntryBytes e;
+  if (!c->LoadEntryBytes(fEntryToRead, e) || e.size != 4)
+    ThrowFormat("collection %s holds no element count for entry %lld", c->GetName(),
+                static_cast<long long>(fEntryToRead));
+  int32_t n = rootlite::LoadBE<int32_t>(e.data);
+  if (n < 0) ThrowFormat("collection %s declares %d elements", c->GetName(), n);
+  return n;
+}
+
+// The member of every element, one after another: basic values and fixed arrays
+// are copied into the bound array, strings and vectors into a bound array of them.
+bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
+  Int_t n = CollectionCount();
+  fNdata = n;
+  if (!fAddress) return true;  // kept as the entry's bytes
+  if (n > fBranchCount->GetMaximum())
+    ThrowFormat("entry holds %d elements, more than the %d that collection %s declares at most (the bound array's size)",
+                n, fBranchCount->GetMaximum(), fBranchCount->GetName());
+  int st = fStreamerType;
+  if (st > 0 && st < 40 && st != rootlite::kCharStar && st != 20 + rootlite::kCharStar) {
+    int base = st > 20 ? st - 20 : st;
+    size_t elem = BasicSize(base);
+    if (!elem) ThrowFormat("members of type %d cannot be bound", st);
+    if (base == rootlite::kDouble32 || base == rootlite::kFloat16)
+      ThrowFormat("Double32_t and Float16_t members of a collection cannot be bound to an array");
+    size_t per = 1;
+    if (st > 20) {
+      auto* leaf = static_cast<TLeaf*>(fLeaves.At(0));
+      per = leaf && leaf->GetLenStatic() > 0 ? static_cast<size_t>(leaf->GetLenStatic()) : 0;
+      if (!per) ThrowFormat("array member without a length");
+    }
+    size_t count = static_cast<size_t>(n) * per;
+    if (e.size != count * elem) return false;
+    rootlite::CopyFromBE(fAddress, e.data, count, elem);
+    return true;
+  }
+  if (st == rootlite::kSTL || st == rootlite::kSTLstring || st == rootlite::kTString) {
+    if (!fElementHandler) fElementHandler = rootlite::MakeCollectionHandler(st == rootlite::kTString ? "string" : GetTypeName());
+    if (!fElementHandler) ThrowFormat("members of class %s cannot be bound", GetTypeName());
+    rootlite::RBuffer b(e.data, e.size);
+    size_t stride = fElementHandler->Size();
+    if (st == rootlite::kTString) {
+      for (Int_t j = 0; j < n; ++j) fElementHandler->ReadElement(b, fAddress + j * stride);
+    } else if (n > 0 || e.size > 0) {
+      auto h = b.ReadVersion(GetTypeName());  // one header for the member of all elements
+      if (h.version & rootlite::kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be bound", GetTypeName());
+      for (Int_t j = 0; j < n; ++j) fElementHandler->ReadElement(b, fAddress + j * stride);
+      b.CheckByteCount(h, GetTypeName());
+    }
+    return b.remaining() == 0;
+  }
+  ThrowFormat("members of type %d cannot be bound", st);
+}
+
+void TBranchElement::PrintValue(Int_t lenmax) const {
+  const bool decomposed = fTree && fTree->GetMakeClass();
+  if (decomposed && !fAddress) return;
+  if (IsCollection(fType)) {
+    std::printf(" %-15s = %d\n", GetName(), fNdata);
+    return;
+  }
+  if (!IsCollectionMember(fType)) return;
+  int st = fStreamerType;
+  auto* leaf = static_cast<TLeaf*>(fLeaves.At(0));
+  size_t per = st > 20 && st < 40 && leaf && leaf->GetLenStatic() > 0 ? static_cast<size_t>(leaf->GetLenStatic()) : 1;
+  int base = st > 20 && st < 40 ? st - 20 : st;
+  size_t elem = base > 0 && base < 20 ? BasicSize(base) : 0;
+  const std::vector<uint8_t>& raw = fRawEntry;
+  bool haveValues = elem && raw.size() == static_cast<size_t>(fNdata) * per * elem;
+  if (decomposed) {
+    // the bound array, as one array: at most 10 elements
+    if (st + 20 > 54 || !haveValues) {
+      std::printf(" %-15s = %d\n", GetName(), fNdata);
+      return;
+    }
+    if (base == rootlite::kChar) base = rootlite::kUChar;
+    size_t n = std::min<size_t>(static_cast<size_t>(std::min(10, fNdata)) * per, static_cast<size_t>(std::max(lenmax, 0)));
+    std::printf(" %-15s = ", GetName());
+    PrintArray(raw.data(), base, n);
+    std::printf("\n");
+    return;
+  }
+  // the member of each element in turn
+  std::printf(" %-15s = ", GetName());
+  size_t nc = static_cast<size_t>(std::min(fNdata, std::max(lenmax, 0)));
+  size_t aleng = std::min<size_t>(per, static_cast<size_t>(std::max(lenmax, 0)));
+  // strings (TString, or std::string after the header of all elements) are shown by value
+  rootlite::RBuffer strings(raw.data(), raw.size());
+  bool isString = st == rootlite::kTString;
+  if ((st == rootlite::kSTL || st == rootlite::kSTLstring) && rootlite::NormalizeClassName(GetTypeName()) == "string" &&
+      nc > 0) {
+    try {
+      strings.ReadVersion("string");
+      isString = true;
+    } catch (const rootlite::FormatError&) {
+    }
+  }
+  for (size_t k = 0; k < nc; ++k) {
+    if (haveValues) {
+      const uint8_t* p = raw.data() + k * per * elem;
+      if (st > 20)
+        PrintArray(p, base, aleng);
+      else
+        PrintScalar(p, base);
+    } else if (isString && strings.remaining() > 0) {
+      try {
+        std::string_view v = strings.ReadTStringView();
+        std::printf("%.*s", static_cast<int>(v.size()), v.data());
+      } catch (const rootlite::FormatError&) {
+        isString = false;  // damaged: the rest is not shown
+      }
+    }
+    if (k + 1 < nc) std::printf(", ");
+  }
+  std::printf("\n");
 }
 
 void TBranchElement::InitInterpretation() {
@@ -143,10 +333,17 @@ void TBranchElement::ResetAddress() {
 
 rootlite::BranchType TBranchElement::ExpectedType() const {
   rootlite::BranchType t;
-  if (fStreamerType > 0 && fStreamerType < 20)
+  if (IsCollection(fType) && !fHandler) {
+    t.dataType = kInt_t;  // decomposed: the element count
+  } else if (fStreamerType > 0 && fStreamerType < 20) {
     t.dataType = DataTypeOfStreamerType(fStreamerType);
-  else
+  } else if (IsCollectionMember(fType) && fStreamerType > 20 && fStreamerType < 40) {
+    t.dataType = DataTypeOfStreamerType(fStreamerType - 20);
+  } else if (IsCollectionMember(fType) && (fStreamerType == rootlite::kSTL || fStreamerType == rootlite::kSTLstring)) {
+    t.className = GetTypeName();
+  } else {
     t.className = fClassName;
+  }
   return t;
 }
 
@@ -167,6 +364,15 @@ bool TBranchElement::DecodeEntry(const rootlite::EntryBytes& e) {
     fHandler->Read(sub, fObject);
     return true;
   }
+  if (IsCollection(fType)) {  // the element count of a split collection
+    if (e.size != 4) return false;
+    int32_t n = rootlite::LoadBE<int32_t>(e.data);
+    if (n < 0) return false;
+    fNdata = n;
+    if (fAddress) std::memcpy(fAddress, &n, sizeof n);
+    return true;
+  }
+  if (IsCollectionMember(fType) && fBranchCount) return DecodeCollectionMember(e);
   // a member of a basic type read into a bound address (decomposed reading)
   if (fAddress && fStreamerType > 0 && fStreamerType < 40) {
     int base = fStreamerType >= 20 ? fStreamerType - 20 : fStreamerType;

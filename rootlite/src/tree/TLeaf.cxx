@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "TBranch.h"
+#include "TBranchElement.h"
 #include "objects/ObjectIO.h"
 
 namespace rootlite {
@@ -132,8 +133,9 @@ void TLeaf::ReadLeafBase(rootlite::RBuffer& b, Int_t minLen) {
   fIsRange = b.ReadBool();
   fIsUnsigned = b.ReadBool();
   auto r = rootlite::ReadObjectAny(b);
+  fOwnedCount.reset();
+  if (r.object && r.isNew && b.Claim(r.object)) fOwnedCount.reset(r.object);
   fLeafCount = dynamic_cast<TLeaf*>(r.object);
-  if (r.object && !fLeafCount && r.isNew) delete r.object;
   b.CheckByteCount(h, "TLeaf");
   if (fLen < minLen || fLen > (1 << 28)) rootlite::ThrowFormat("leaf %s declares %d elements per entry", GetName(), fLen);
   if (fLenType < 0 || fLenType > 16) rootlite::ThrowFormat("leaf %s declares %d bytes per element", GetName(), fLenType);
@@ -300,6 +302,16 @@ TLeafElement::TLeafElement(TBranch* parent, const char* name, Int_t id, Int_t ty
 }
 
 const char* TLeafElement::GetTypeName() const { return fBranch ? fBranch->GetClassName() : ""; }
+
+Int_t TLeafElement::CountValue() const {
+  auto* be = dynamic_cast<TBranchElement*>(fBranch);
+  return be && (be->GetType() == 3 || be->GetType() == 4) ? be->GetNdata() : 0;
+}
+
+Int_t TLeafElement::GetMaximum() const {
+  auto* be = dynamic_cast<TBranchElement*>(fBranch);
+  return be && (be->GetType() == 3 || be->GetType() == 4) ? be->GetMaximum() : 0;
+}
 
 void TLeafElement::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TLeafElement");

@@ -12,6 +12,7 @@
 #include "TKey.h"
 #include "TROOT.h"
 #include "io/FileImpl.h"
+#include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
 #include "tree/BranchImpl.h"
 #include "tree/Collections.h"
@@ -318,6 +319,7 @@ Int_t TTree::Fill() {
   // clusters: flush every branch together, first by size, then every fAutoFlush entries
   if (fAutoFlush != 0 || fAutoSave != 0) {
     if (fFlushedBytes == 0) {
+      SettleZipBytes();
       if ((fAutoFlush < 0 && fZipBytes > -fAutoFlush) || (fAutoSave < 0 && fZipBytes > -fAutoSave) ||
           (fAutoFlush > 0 && fEntries % std::max<Long64_t>(1, fAutoFlush) == 0) ||
           (fAutoSave > 0 && fEntries % std::max<Long64_t>(1, fAutoSave) == 0)) {
@@ -347,13 +349,33 @@ void TTree::SetAutoFlush(Long64_t autof) {
 }
 
 Int_t TTree::FlushBaskets() {
-  Int_t n = 0;
+  // every branch's basket is queued before any is waited for (implicit MT)
+  bool ok = true;
+  for (TObject* o : fBranches)
+    if (!static_cast<TBranch*>(o)->QueueBaskets()) ok = false;
+  if (TFile* f = GetCurrentFile()) f->Impl().WritePending();
+  Long64_t n = 0;
   for (TObject* o : fBranches) {
-    Int_t r = static_cast<TBranch*>(o)->FlushBaskets();
-    if (r < 0) return -1;
-    n += r;
+    Long64_t r = static_cast<TBranch*>(o)->TakeFlushedBytes();
+    if (r < 0) ok = false;
+    n += std::max<Long64_t>(r, 0);
   }
-  return n;
+  return ok ? static_cast<Int_t>(std::min<Long64_t>(n, 0x7fffffff)) : -1;
+}
+
+void TTree::SettleZipBytes() {
+  // The first cluster ends when the compressed size passes a limit. With baskets
+  // still being compressed, fZipBytes is settled (the oldest written) until it
+  // is known on which side of the limit serial writing would be.
+  TFile* f = GetCurrentFile();
+  rootlite::RecordQueue* q = f ? f->Impl().PendingQueue() : nullptr;
+  if (!q) return;
+  Long64_t limit = -1;
+  if (fAutoFlush < 0) limit = -fAutoFlush;
+  if (fAutoSave < 0 && (limit < 0 || -fAutoSave < limit)) limit = -fAutoSave;
+  if (limit < 0) return;
+  while (fZipBytes <= limit && fZipBytes + q->PendingBytesBound() > limit && q->WriteOldest()) {
+  }
 }
 
 Long64_t TTree::AutoSave(Option_t*) {
@@ -634,6 +656,10 @@ void TTree::Show(Long64_t entry, Int_t lenmax) {
     len = std::min(len, lenmax);
     if (dynamic_cast<TLeafElement*>(leaf)) {
       auto* be = dynamic_cast<TBranchElement*>(branch);
+      if (be && (be->GetType() == 3 || be->GetType() == 4 || be->GetType() == 31 || be->GetType() == 41)) {
+        be->PrintValue(lenmax);  // split collections: the count, and the member of each element
+        continue;
+      }
       std::printf(" %-15s = ", leaf->GetName());
       if (be && be->GetObject() && std::string(be->GetClassName()).rfind("vector<", 0) == 0) {
         // numeric vectors are shown by value, like arrays

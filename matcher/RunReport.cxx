@@ -1,0 +1,632 @@
+#include "RunReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RJsroot.h"
+#include "TCanvas.h"
+#include "TError.h"
+#include "TF1.h"
+#include "TFile.h"
+#include "TH1D.h"
+#include "TH1F.h"
+#include "TTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kChannels = 512;
+constexpr unsigned long long kCalibrationWindow = 1000, kMatchWindow = 5;
+constexpr int kCalibrationTriggers = 10000;
+constexpr int kSlices = 100;
+// ROOT colours and markers
+constexpr short kBlack = 1, kRed = 2, kBlue = 4, kMagenta = 6, kOrange = 807, kGray = 922;
+constexpr short kFullCircle = 20, kFullSquare = 21, kFullTriangleUp = 22, kOpenCircle = 24;
+
+std::string Fmt(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+std::string Html(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double v) { return std::isfinite(v) ? Fmt("%.10g", v) : "null"; }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The list "1, 5, 17" of at most max numbers, "... (n in all)" when longer.
+std::string List(const std::vector<int>& v, size_t max = 20) {
+  std::string s;
+  for (size_t i = 0; i < v.size() && i < max; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+  if (v.size() > max) s += ", ... (" + std::to_string(v.size()) + " in all)";
+  return s.empty() ? "none" : s;
+}
+
+// Trigger time of the matching pass: timestamp minus the offset through double,
+// truncated toward zero and taken modulo 2^64.
+unsigned long long TriggerTime(unsigned long long ts, double offset) {
+  double x = static_cast<double>(ts) - offset;
+  if (x >= 18446744073709551616.0) return 0;
+  if (x >= 0) return static_cast<unsigned long long>(x);
+  return static_cast<unsigned long long>(static_cast<long long>(x));
+}
+
+// The cursor-driven track search: visits the tracks from cur up to the first one more
+// than w after t (included), calling step(m, d); moves cur to just before that one.
+template <class Step>
+void TrackSearch(const std::vector<unsigned long long>& tracks, unsigned long long t, unsigned long long w,
+                 long long& cur, Step step) {
+  const long long n = static_cast<long long>(std::min<size_t>(tracks.size(), 0x7fffffff));
+  bool stop = false;
+  for (long long m = cur; m < n && !stop; ++m) {
+    unsigned long long c = tracks[m] >> 12;
+    unsigned long long d = t > c ? t - c : c - t;
+    if (c > t && d > w) {
+      stop = true;
+      cur = m - 1;
+    }
+    step(m, c, d);
+  }
+  if (cur < 0) cur = 0;
+}
+
+template <class T>
+bool ReadBranch(TFile& f, const char* treePath, const char* branch, std::vector<T>& out, const char* what) {
+  TTree* t = nullptr;
+  f.GetObject(treePath, t);
+  if (!t) {
+    ::Error("beamjoin-summary", "%s %s has no tree %s", what, f.GetName(), treePath);
+    return false;
+  }
+  T value{};
+  t->SetBranchStatus("*", false);
+  t->SetBranchStatus(branch, true);
+  if (t->SetBranchAddress(branch, &value) < 0) {
+    ::Error("beamjoin-summary", "%s %s: tree %s has no usable branch %s", what, f.GetName(), treePath, branch);
+    return false;
+  }
+  const Long64_t n = t->GetEntries();
+  out.reserve(static_cast<size_t>(std::max<Long64_t>(n, 0)));
+  for (Long64_t i = 0; i < n; ++i) {
+    if (t->GetEntry(i) <= 0) {
+      ::Error("beamjoin-summary", "%s %s: entry %lld of %s could not be read", what, f.GetName(),
+              static_cast<long long>(i), treePath);
+      return false;
+    }
+    out.push_back(value);
+  }
+  t->ResetBranchAddresses();
+  return true;
+}
+
+}  // namespace
+
+RunReport::RunReport() = default;
+RunReport::~RunReport() = default;
+
+template <class H, class... A>
+H* RunReport::Book(A&&... args) {
+  auto h = std::make_unique<H>(std::forward<A>(args)...);
+  h->SetDirectory(nullptr);
+  H* raw = h.get();
+  fHists.push_back(std::move(h));
+  return raw;
+}
+
+RunReport::Figure& RunReport::AddFigure(const std::string& id, const std::string& title, int w, int h) {
+  Figure f;
+  f.id = id;
+  f.title = title;
+  f.canvas = std::make_unique<TCanvas>(("c_" + id).c_str(), title.c_str(), w, h);
+  fFigures.push_back(std::move(f));
+  return fFigures.back();
+}
+
+void RunReport::Warn(const std::string& text) {
+  fWarnings.push_back(text);
+  std::fprintf(stderr, "beamjoin-summary: warning: %s\n", text.c_str());
+}
+
+bool RunReport::ReadOutput(const std::string& path) {
+  fOutputName = path;
+  fOutput = std::make_unique<TFile>(path.c_str());
+  if (!fOutput->IsOpen()) return false;  // TFile reported it
+  if (!ReadBranch(*fOutput, "Clusters", "n_tp3_tracks", fTracksPerTrigger, "output")) return false;
+  if (!ReadBranch(*fOutput, "Clusters", "dtime", fDtime, "output")) return false;
+  return true;
+}
+
+bool RunReport::ReadInputs(const std::string& dut, const std::string& tp3) {
+  TFile d(dut.c_str());
+  if (!d.IsOpen()) return false;
+  if (!ReadBranch(d, "Sarn/Clusters", "timestamps", fTimestamps, "DUT file")) return false;
+  TFile t(tp3.c_str());
+  if (!t.IsOpen()) return false;
+  if (!ReadBranch(t, "Vellum/Tracks", "TkTime", fTrackTimes, "telescope file")) return false;
+  fHaveInputs = true;
+  return true;
+}
+
+void RunReport::NoiseFigures() {
+  TH1F* mean = nullptr;
+  TH1F* width = nullptr;
+  fOutput->GetObject("hMeanNoise", mean);
+  fOutput->GetObject("hWidthNoise", width);
+  if (!mean || !width) {
+    Warn("the output has no hMeanNoise/hWidthNoise: no noise figures");
+    return;
+  }
+  // channel l is bin l of the result histograms (channel 0 in the underflow bin);
+  // the figures put channel l at x = l
+  auto* m = Book<TH1D>("noise_mean", "Noise mean per channel;channel;fitted mean [ADC]", kChannels, -0.5,
+                       kChannels - 0.5);
+  auto* w = Book<TH1D>("noise_width", "Noise width per channel;channel;fitted width #sigma [ADC]", kChannels, -0.5,
+                       kChannels - 0.5);
+  std::vector<int> dead, unfitted, outliers;
+  std::vector<double> widths, means;
+  struct Fit {
+    int channel;
+    double chi2ndf;
+  };
+  std::vector<Fit> fits;  // chi2/ndf of the stored fit, infinite for a failed one
+  std::vector<char> fitted(kChannels, 0);
+  for (int l = 0; l < kChannels; ++l) {
+    if (mean->GetBinContent(l) == -1000) {
+      dead.push_back(l);
+      continue;
+    }
+    TH1* ch = nullptr;
+    fOutput->GetObject(("Ch" + std::to_string(l)).c_str(), ch);
+    TF1* f = ch ? dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau")) : nullptr;
+    double s = width->GetBinContent(l);
+    if (!f || !(s > 0) || !std::isfinite(mean->GetBinContent(l)) || f->GetNDF() <= 0) {
+      unfitted.push_back(l);
+      fits.push_back({l, INFINITY});
+      continue;
+    }
+    fitted[l] = 1;
+    m->SetBinContent(l + 1, mean->GetBinContent(l));
+    m->SetBinError(l + 1, mean->GetBinError(l));
+    w->SetBinContent(l + 1, s);
+    w->SetBinError(l + 1, width->GetBinError(l));
+    widths.push_back(s);
+    means.push_back(mean->GetBinContent(l));
+    fits.push_back({l, f->GetChisquare() / f->GetNDF()});
+  }
+  // outliers: more than 5 robust standard deviations (1.4826 MAD) from the median
+  const double medW = Median(widths), medM = Median(means);
+  std::vector<double> dw, dm;
+  for (double v : widths) dw.push_back(std::fabs(v - medW));
+  for (double v : means) dm.push_back(std::fabs(v - medM));
+  const double sW = 1.4826 * Median(dw), sM = 1.4826 * Median(dm);
+  for (int l = 0; l < kChannels; ++l) {
+    if (!fitted[l]) continue;
+    double dwl = std::fabs(w->GetBinContent(l + 1) - medW), dml = std::fabs(m->GetBinContent(l + 1) - medM);
+    if ((sW > 0 && dwl > 5 * sW) || (sM > 0 && dml > 5 * sM)) outliers.push_back(l);
+  }
+
+  // marks: dead channels at the foot of the scale, failed fits likewise, outliers circled
+  auto range = [](TH1D* h, double med, double s) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (int b = 1; b <= h->GetNbinsX(); ++b)
+      if (h->GetBinContent(b) != 0 || h->GetBinError(b) != 0) {
+        lo = std::min(lo, h->GetBinContent(b) - h->GetBinError(b));
+        hi = std::max(hi, h->GetBinContent(b) + h->GetBinError(b));
+      }
+    if (!(hi > lo)) lo = med - 1, hi = med + 1;
+    double pad = 0.12 * (hi - lo) + 1e-3 * (std::fabs(med) + s + 1);
+    h->SetMinimum(lo - pad);
+    h->SetMaximum(hi + 0.5 * pad);
+    return lo - 0.6 * pad;  // where marks of channels without a value go
+  };
+  const double footM = range(m, medM, sM), footW = range(w, medW, sW);
+  auto marks = [&](const char* name, const std::vector<int>& chans, TH1D* src, double foot, short color, short style) {
+    auto* h = Book<TH1D>(name, name, kChannels, -0.5, kChannels - 0.5);
+    for (int l : chans) h->SetBinContent(l + 1, src && fitted[l] ? src->GetBinContent(l + 1) : foot);
+    h->SetMarkerColor(color);
+    h->SetMarkerStyle(style);
+    h->SetMarkerSize(1.3);
+    h->SetLineColor(color);
+    h->SetStats(false);
+    return h;
+  };
+  for (TH1D* h : {m, w}) {
+    h->SetStats(false);
+    h->SetMarkerStyle(kFullCircle);
+    h->SetMarkerSize(0.35);
+    h->SetMarkerColor(kBlue);
+    h->SetLineColor(kBlue);
+  }
+  Figure& f = AddFigure("noise", "Noise against channel", 1000, 700);
+  f.canvas->Divide(1, 2, 0.005, 0.005);
+  int pad = 0;
+  for (auto [h, foot] : {std::pair{m, footM}, std::pair{w, footW}}) {
+    f.canvas->cd(++pad);
+    gPad->SetGridy();
+    h->Draw("E");
+    marks(Form("%s_dead", h->GetName()), dead, nullptr, foot, kRed, kFullTriangleUp)->Draw("P same");
+    marks(Form("%s_unfitted", h->GetName()), unfitted, nullptr, foot, kOrange, kFullSquare)->Draw("P same");
+    marks(Form("%s_outliers", h->GetName()), outliers, h, foot, kMagenta, kOpenCircle)->Draw("P same");
+  }
+  f.caption = std::to_string(kChannels) + " channels: " + std::to_string(widths.size()) +
+              " fitted, median width " + Fmt("%.2f", medW) + " (robust spread " + Fmt("%.2f", sW) +
+              "), median mean " + Fmt("%.2f", medM) + " (channel l is X bin l of the noise histogram, as beamjoin " +
+              "reads it, so channel 0 is its underflow bin). Red triangles: dead channels (fewer than 10 entries, " +
+              "not fitted): " + List(dead) + ". Orange squares: fits that failed: " + List(unfitted) +
+              ". Magenta circles: outliers, more than 5 robust standard deviations from the median: " +
+              List(outliers) + ".";
+  fNumbers.emplace_back("channels_fitted", std::to_string(widths.size()));
+  auto jsonList = [](const std::vector<int>& v) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+    return s + "]";
+  };
+  fNumbers.emplace_back("dead_channels", jsonList(dead));
+  fNumbers.emplace_back("unfitted_channels", jsonList(unfitted));
+  fNumbers.emplace_back("outlier_channels", jsonList(outliers));
+  fNumbers.emplace_back("median_noise_width", JsonNumber(medW));
+
+  // the projections with their fits, worst first (failed fits, then by chi2/ndf)
+  std::stable_sort(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.chi2ndf > b.chi2ndf; });
+  const size_t worst = std::min<size_t>(12, fits.size());
+  auto drawChannel = [&](const Fit& fit) {
+    TH1* ch = nullptr;
+    fOutput->GetObject(("Ch" + std::to_string(fit.channel)).c_str(), ch);
+    if (!ch) return;
+    std::string title = "Channel " + std::to_string(fit.channel) +
+                        (std::isfinite(fit.chi2ndf) ? ", chi2/ndf = " + Fmt("%.2f", fit.chi2ndf) : ", fit failed");
+    ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
+    ch->SetStats(false);
+    ch->SetLineColor(kBlue);
+    if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kRed);
+    ch->Draw();  // the histogram with its stored fit
+  };
+  if (worst > 0) {
+    Figure& fw = AddFigure("fits-worst", "The worst noise fits", 1200, 800);
+    fw.canvas->Divide(4, 3);
+    std::string list;
+    for (size_t i = 0; i < worst; ++i) {
+      fw.canvas->cd(static_cast<int>(i) + 1);
+      drawChannel(fits[i]);
+      list += (i ? ", " : "") + std::string("Ch") + std::to_string(fits[i].channel) +
+              (std::isfinite(fits[i].chi2ndf) ? " (" + Fmt("%.2f", fits[i].chi2ndf) + ")" : " (failed)");
+    }
+    double sum = 0;
+    int n = 0;
+    for (const Fit& x : fits)
+      if (std::isfinite(x.chi2ndf)) sum += x.chi2ndf, ++n;
+    fw.caption = "The " + std::to_string(worst) + " fits with the largest chi-square per degree of freedom " +
+                 "(failed fits first): " + list + ". Mean chi2/ndf of all " + std::to_string(n) + " fits: " +
+                 Fmt("%.2f", n ? sum / n : 0) + ". Red: the stored Gaussian fit over its range (mean ± 3 RMS).";
+    fNumbers.emplace_back("mean_chi2ndf", JsonNumber(n ? sum / n : NAN));
+  }
+  const size_t perPage = 64;
+  for (size_t first = worst, page = 1; first < fits.size(); first += perPage, ++page) {
+    size_t last = std::min(fits.size(), first + perPage);
+    Figure& fp = AddFigure("fits-" + std::to_string(page), "Noise fits, page " + std::to_string(page), 1600, 1200);
+    fp.canvas->Divide(8, 8, 0.002, 0.002);
+    for (size_t i = first; i < last; ++i) {
+      fp.canvas->cd(static_cast<int>(i - first) + 1);
+      drawChannel(fits[i]);
+    }
+    fp.caption = "Fits " + std::to_string(first + 1) + " to " + std::to_string(last) + " of " +
+                 std::to_string(fits.size()) + ", by decreasing chi2/ndf (" +
+                 Fmt("%.2f", fits[first].chi2ndf) + " down to " + Fmt("%.2f", fits[last - 1].chi2ndf) + ").";
+  }
+}
+
+void RunReport::MatchFigures() {
+  const long long n = static_cast<long long>(fTracksPerTrigger.size());
+  int maxTracks = 0;
+  long long with = 0, tracks = 0;
+  for (int t : fTracksPerTrigger) {
+    maxTracks = std::max(maxTracks, t);
+    tracks += t;
+    with += t > 0;
+  }
+  auto* ht = Book<TH1D>("tracks", "Matched tracks per trigger;matched tracks;triggers", maxTracks + 1, -0.5,
+                        maxTracks + 0.5);
+  for (int t : fTracksPerTrigger) ht->Fill(t);
+  ht->SetFillColor(38);
+  ht->SetLineColor(kBlue);
+  Figure& f1 = AddFigure("tracks", "Matched tracks per trigger", 800, 500);
+  f1.canvas->SetLogy();
+  ht->Draw("hist");
+  const double frac = n ? static_cast<double>(with) / n : 0;
+  f1.caption = std::to_string(n) + " triggers, " + std::to_string(with) + " (" + Fmt("%.1f", 100 * frac) +
+               "%) with at least one matched track; " + std::to_string(tracks) + " tracks attached, " +
+               Fmt("%.3f", n ? static_cast<double>(tracks) / n : 0) + " per trigger.";
+  fNumbers.emplace_back("triggers", std::to_string(n));
+  fNumbers.emplace_back("triggers_with_tracks", std::to_string(with));
+  fNumbers.emplace_back("tracks_attached", std::to_string(tracks));
+
+  auto* hd = Book<TH1D>("dtime", "dtime of triggers with a match;|trigger time - coarse track time| [counts];triggers",
+                        6, -0.5, 5.5);
+  for (long long k = 0; k < n; ++k)
+    if (fTracksPerTrigger[k] > 0) hd->Fill(fDtime[k]);
+  hd->SetFillColor(30);
+  hd->SetLineColor(kBlack);
+  Figure& f2 = AddFigure("dtime", "dtime", 800, 500);
+  hd->Draw("hist");
+  std::string counts;
+  for (int b = 1; b <= 5; ++b)
+    counts += (b > 1 ? ", " : "") + std::to_string(b - 1) + ": " + Fmt("%.0f", hd->GetBinContent(b));
+  f2.caption = "dtime, the time difference of the last matched track, for the " + std::to_string(with) +
+               " triggers with a match (" + counts + "). The window admits differences 0 to 4.";
+
+  // the drift check: the fraction of triggers with a track along the run
+  Figure& f3 = AddFigure("drift", "Match fraction along the run", 1000, 500);
+  auto* hf = Book<TH1D>("match_fraction",
+                        "Fraction of triggers with a matched track;trigger number;fraction with #geq 1 track", kSlices,
+                        0, static_cast<double>(std::max<long long>(n, 1)));
+  std::vector<long long> all(kSlices, 0), hit(kSlices, 0);
+  for (long long k = 0; k < n; ++k) {
+    int s = static_cast<int>(k * kSlices / n);
+    ++all[s];
+    hit[s] += fTracksPerTrigger[k] > 0;
+  }
+  for (int s = 0; s < kSlices; ++s) {
+    if (!all[s]) continue;
+    double p = static_cast<double>(hit[s]) / all[s];
+    hf->SetBinContent(s + 1, p);
+    hf->SetBinError(s + 1, std::sqrt(std::max(p * (1 - p), 0.25 / all[s]) / all[s]));
+  }
+  auto tenth = [&](long long from, long long to) {
+    long long a = 0, h = 0;
+    for (long long k = from; k < to; ++k) ++a, h += fTracksPerTrigger[k] > 0;
+    return a ? static_cast<double>(h) / a : 0.0;
+  };
+  const double first = tenth(0, n / 10), last = tenth(n - n / 10, n);
+  hf->SetStats(false);
+  hf->SetMarkerStyle(kFullCircle);
+  hf->SetMarkerSize(0.6);
+  hf->SetMinimum(0);
+  hf->SetMaximum(std::min(1.05, std::max(1.3 * hf->GetMaximum(), 0.1)));
+  hf->Draw("E");
+  auto* threshold = Book<TH1D>("half_first_tenth", "half of the first tenth", 1, 0,
+                               static_cast<double>(std::max<long long>(n, 1)));
+  threshold->SetBinContent(1, 0.5 * first);
+  threshold->SetLineColor(kRed);
+  threshold->SetLineStyle(2);
+  threshold->SetStats(false);
+  threshold->Draw("hist same");
+  f3.caption = "Fraction of triggers with at least one matched track in " + std::to_string(kSlices) +
+               " slices of the run (binomial errors). First tenth of the run " + Fmt("%.3f", first) +
+               ", last tenth " + Fmt("%.3f", last) + "; the dashed red line is half the first tenth's fraction, " +
+               "below which the last tenth is flagged.";
+  fNumbers.emplace_back("match_fraction_first_tenth", JsonNumber(first));
+  fNumbers.emplace_back("match_fraction_last_tenth", JsonNumber(last));
+  if (n >= 10 && last < 0.5 * first)
+    Warn("the match fraction falls from " + Fmt("%.3f", first) + " in the first tenth of the run to " +
+         Fmt("%.3f", last) + " in the last tenth (below half): the clocks drift apart or matching dies");
+}
+
+void RunReport::InputFigures() {
+  const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
+  // the calibration histogram, filled as beamjoin fills it
+  auto* h1 = Book<TH1F>("h1", "Time-offset calibration;|trigger time - coarse track time| [counts];track-trigger pairs",
+                        1000, -1000, 1000);
+  long long cur = 0;
+  const long long bound = std::min<long long>(ntrig, kCalibrationTriggers);
+  for (long long j = 0; j < bound; ++j)
+    TrackSearch(fTrackTimes, fTimestamps[j], kCalibrationWindow, cur,
+                [&](long long, unsigned long long, unsigned long long d) { h1->Fill(static_cast<double>(d)); });
+  const int b = h1->GetMaximumBin();
+  const double offset = b > 0 && b < h1->GetNbinsX() ? h1->GetBinCenter(b) : 0.0;
+  auto* peak = Book<TH1F>("h1_peak", "offset found", 1000, -1000, 1000);
+  peak->SetBinContent(b, h1->GetBinContent(b));
+  peak->SetFillColor(kRed);
+  peak->SetLineColor(kRed);
+  peak->SetStats(false);
+  h1->GetXaxis()->SetRangeUser(0, 1000);
+  h1->SetLineColor(kBlue);
+  h1->SetStats(false);
+  Figure& fc = AddFigure("calibration", "Time-offset calibration", 1000, 500);
+  fc.canvas->SetLogy();
+  h1->Draw("hist");
+  peak->Draw("hist same");
+  fc.caption = "The calibration histogram recomputed from the inputs as beamjoin fills it: the differences of every " +
+               std::string("trigger-track pair visited with a window of 1000 over the first ") +
+               std::to_string(bound) + " triggers. Peak in bin " + std::to_string(b) + " (red) with " +
+               Fmt("%.0f", h1->GetBinContent(b)) + " of " + Fmt("%.0f", h1->GetEntries()) +
+               " pairs: time offset " + Fmt("%g", offset) + ".";
+  fNumbers.emplace_back("offset", JsonNumber(offset));
+
+  // the signed residuals of the matched tracks along the run, and a straight line through them
+  std::vector<double> sum(kSlices, 0), sum2(kSlices, 0), cnt(kSlices, 0);
+  double n = 0, sk = 0, sr = 0, skk = 0, skr = 0, srr = 0;
+  long long matchedTracks = 0, matchedTriggers = 0;
+  cur = 0;
+  for (long long k = 0; k < ntrig; ++k) {
+    const unsigned long long t = TriggerTime(fTimestamps[k], offset);
+    int found = 0;
+    TrackSearch(fTrackTimes, t, kMatchWindow, cur, [&](long long, unsigned long long c, unsigned long long d) {
+      if (static_cast<double>(kMatchWindow) > static_cast<double>(d)) {
+        const double r = static_cast<double>(static_cast<long long>(t - c));
+        const double x = static_cast<double>(k);
+        ++found;
+        n += 1, sk += x, sr += r, skk += x * x, skr += x * r, srr += r * r;
+        const int s = static_cast<int>(k * kSlices / ntrig);
+        sum[s] += r, sum2[s] += r * r, cnt[s] += 1;
+      }
+    });
+    matchedTracks += found;
+    matchedTriggers += found > 0;
+  }
+  long long outTracks = 0;
+  for (int t : fTracksPerTrigger) outTracks += t;
+  if (ntrig != static_cast<long long>(fTracksPerTrigger.size()) || matchedTracks != outTracks)
+    Warn("the inputs do not reproduce the output: " + std::to_string(ntrig) + " triggers and " +
+         std::to_string(matchedTracks) + " matched tracks recomputed, the output has " +
+         std::to_string(fTracksPerTrigger.size()) + " and " + std::to_string(outTracks));
+
+  auto* hr = Book<TH1D>("residual",
+                        "Residual of matched tracks;trigger number;trigger time - coarse track time [counts]",
+                        kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
+  for (int s = 0; s < kSlices; ++s) {
+    if (cnt[s] < 1) continue;
+    const double mean = sum[s] / cnt[s];
+    const double var = std::max(sum2[s] / cnt[s] - mean * mean, 1.0 / 12);  // integer residuals
+    hr->SetBinContent(s + 1, mean);
+    hr->SetBinError(s + 1, std::sqrt(var / cnt[s]));
+  }
+  Figure& fr = AddFigure("residual", "Residual drift", 1000, 500);
+  hr->SetStats(false);
+  hr->SetMarkerStyle(kFullCircle);
+  hr->SetMarkerSize(0.6);
+  hr->SetMinimum(-6);
+  hr->SetMaximum(6);
+  double slope = NAN, slopeErr = NAN, intercept = NAN, atEnd = NAN;
+  const double sxx = skk - sk * sk / std::max(n, 1.0);
+  if (n >= 10 && sxx > 0) {
+    slope = (skr - sk * sr / n) / sxx;
+    intercept = (sr - slope * sk) / n;
+    const double rss = std::max(srr - 2 * intercept * sr - 2 * slope * skr + intercept * intercept * n +
+                                    2 * intercept * slope * sk + slope * slope * skk,
+                                0.0);
+    slopeErr = std::sqrt(rss / (n - 2) / sxx);
+    atEnd = intercept + slope * static_cast<double>(ntrig - 1);
+  }
+  hr->Draw("E");
+  if (std::isfinite(slope)) {  // the fitted line, through the slice centres
+    auto* line = Book<TH1D>("drift_line", "fitted drift", kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
+    for (int s = 1; s <= kSlices; ++s) line->SetBinContent(s, intercept + slope * line->GetBinCenter(s));
+    line->SetLineColor(kRed);
+    line->SetLineWidth(2);
+    line->SetStats(false);
+    line->Draw("L same");
+  }
+  for (int sign : {-1, 1}) {
+    auto* edge = Book<TH1D>(sign < 0 ? "window_low" : "window_high", "window", 1, 0,
+                            static_cast<double>(std::max<long long>(ntrig, 1)));
+    edge->SetBinContent(1, sign * 5.0);
+    edge->SetLineColor(kGray);
+    edge->SetLineStyle(2);
+    edge->SetStats(false);
+    edge->Draw("hist same");
+  }
+  const double drift = slope * 1e6, driftErr = slopeErr * 1e6;
+  fr.caption = std::isfinite(slope)
+                   ? "Mean signed residual (trigger time minus coarse track time) of the " +
+                         std::to_string(matchedTracks) + " matched tracks in " + std::to_string(kSlices) +
+                         " slices; red: the straight line fitted to all of them, drift " + Fmt("%.1f", drift) +
+                         " ± " + Fmt("%.1f", driftErr) + " counts per 10^6 triggers, residual " +
+                         Fmt("%.2f", intercept) + " at the start and " + Fmt("%.2f", atEnd) +
+                         " at the last trigger. Dashed: the ±5 window."
+                   : "Too few matched tracks (" + std::to_string(matchedTracks) + ") for a drift fit.";
+  fNumbers.emplace_back("drift_per_million_triggers", JsonNumber(drift));
+  fNumbers.emplace_back("drift_error", JsonNumber(driftErr));
+  fNumbers.emplace_back("residual_at_start", JsonNumber(intercept));
+  fNumbers.emplace_back("residual_at_end", JsonNumber(atEnd));
+  if (std::isfinite(atEnd) && std::fabs(atEnd) >= static_cast<double>(kMatchWindow))
+    Warn("the clock drift of " + Fmt("%.1f", drift) + " counts per 10^6 triggers carries the residual to " +
+         Fmt("%.2f", atEnd) + " by the end of the run, out of the ±5 window");
+}
+
+std::string RunReport::Json() const {
+  std::string s = "{\n  \"output\": " + JsonString(fOutputName);
+  for (const auto& [k, v] : fNumbers) s += ",\n  " + JsonString(k) + ": " + v;
+  s += ",\n  \"warnings\": [";
+  for (size_t i = 0; i < fWarnings.size(); ++i) s += (i ? ", " : "") + JsonString(fWarnings[i]);
+  s += "],\n  \"figures\": [";
+  for (size_t i = 0; i < fFigures.size(); ++i) s += (i ? ", " : "") + JsonString(fFigures[i].id + ".svg");
+  return s + "]\n}\n";
+}
+
+bool RunReport::Write(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    ::Error("beamjoin-summary", "cannot create the report folder %s: %s", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  TH1::AddDirectory(kFALSE);  // the figures' histograms belong to the report, not to a file
+  MatchFigures();
+  if (fHaveInputs) InputFigures();
+  NoiseFigures();
+  TH1::AddDirectory(kTRUE);
+
+  std::vector<std::pair<const TPad*, std::string>> pads;
+  for (const Figure& f : fFigures) pads.emplace_back(f.canvas.get(), dir + "/" + f.id + ".svg");
+  if (!rootlite::RJsroot::Save(pads, "beamjoin-summary")) return false;
+
+  std::ostringstream page;
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>beamjoin run: "
+       << Html(fs::path(fOutputName).filename().string()) << "</title>\n<style>\n"
+       << "body { font-family: sans-serif; margin: 1.5em; max-width: 1650px; }\n"
+       << ".warning { background: #fdd; border: 2px solid #c00; padding: 0.6em 1em; margin: 0.5em 0; }\n"
+       << ".ok { background: #dfd; border: 1px solid #080; padding: 0.6em 1em; }\n"
+       << "figure { margin: 1.5em 0; border-top: 1px solid #ccc; padding-top: 0.5em; }\n"
+       << "figure svg { max-width: 100%; height: auto; }\n"
+       << "figcaption { max-width: 1000px; }\n</style>\n</head>\n<body>\n"
+       << "<h1>beamjoin run " << Html(fOutputName) << "</h1>\n";
+  if (fWarnings.empty())
+    page << "<p class=\"ok\" id=\"no-warnings\">No warnings: the match fraction holds up and no drift carries the "
+            "residual out of the window"
+         << (fHaveInputs ? "" : " (the residual drift needs the inputs, -i and -t)") << ".</p>\n";
+  for (const std::string& w : fWarnings) page << "<p class=\"warning\">Warning: " << Html(w) << "</p>\n";
+  page << "<ul>\n";
+  for (const Figure& f : fFigures) page << "<li><a href=\"#" << f.id << "\">" << Html(f.title) << "</a></li>\n";
+  page << "</ul>\n";
+  for (const Figure& f : fFigures) {
+    std::ifstream in(dir + "/" + f.id + ".svg", std::ios::binary);
+    std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (svg.empty()) {
+      ::Error("beamjoin-summary", "the figure %s/%s.svg was not written", dir.c_str(), f.id.c_str());
+      return false;
+    }
+    size_t start = svg.find("<svg");  // inline, without an XML declaration
+    page << "<figure class=\"plot\" id=\"" << f.id << "\">\n<h2>" << Html(f.title) << "</h2>\n"
+         << svg.substr(start == std::string::npos ? 0 : start) << "\n<figcaption>" << Html(f.caption)
+         << " <a href=\"" << f.id << ".svg\">" << f.id << ".svg</a></figcaption>\n</figure>\n";
+  }
+  page << "</body>\n</html>\n";
+  const std::pair<std::string, std::string> files[] = {{"index.html", page.str()}, {"summary.json", Json()}};
+  for (const auto& [name, text] : files) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << text;
+    if (!out.flush()) {
+      ::Error("beamjoin-summary", "cannot write %s/%s", dir.c_str(), name.c_str());
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+// RJsroot: the JSROOT renderer behind TCanvas::SaveAs, beamjoin-summary --report and
+// rootlite-browse. JSROOT (the npm package, pinned by rootlite/js/package-lock.json)
+// and render.mjs live in one folder, found in this order:
+//   $ROOTLITE_JS_DIR; <folder of librootlite-gpad>/../share/rootlite/js (the build
+//   tree and an installed tree); the install prefix given at build time.
+// Node.js is $ROOTLITE_NODE, else "node" or "nodejs" on PATH.
+#ifndef ROOTLITE_RJSROOT_H
+#define ROOTLITE_RJSROOT_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class TPad;
+
+namespace rootlite {
+
+class RJsroot {
+ public:
+  // The folder with render.mjs and node_modules/jsroot; empty when none is found.
+  static std::string Dir();
+  // The jsroot package folder (Dir()/node_modules/jsroot); empty when none is found.
+  static std::string JsrootDir();
+  // The Node.js executable; empty when none is found.
+  static std::string Node();
+  // Draws each pad into its file (.svg, .png, .pdf) in one renderer run. Returns true
+  // when every file was written; otherwise reports (one diagnostic per failure,
+  // located at `where`) and returns false.
+  static bool Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where = "RJsroot::Save");
+};
+
+}  // namespace rootlite
+
+#endif

@@ -1,0 +1,78 @@
+// RecordQueue: records compressed on the implicit-MT pool and written in the
+// order they were queued, so that the file is byte for byte the one serial
+// writing gives.
+//
+// Only compression runs on the pool. Space is allocated and bytes are written
+// on the thread that owns the file, when the record's turn comes: before the
+// file allocates or writes anything else, when too many records are in flight,
+// or when the owner asks. Each record's `written` callback then runs on that
+// thread with the record's fNbytes (0 when the write failed; the file reported
+// it, as for any record).
+#ifndef ROOTLITE_IO_RECORDQUEUE_H
+#define ROOTLITE_IO_RECORDQUEUE_H
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/ThreadPool.h"
+#include "bytes/Buffer.h"
+#include "io/Records.h"
+
+namespace rootlite {
+
+class FileImpl;
+
+class RecordQueue {
+ public:
+  struct Record final : ThreadPool::Task {
+    KeyHeader header;  // fKeyLen and the strings set; fDatime set when queued
+    WBuffer buf;       // room for the key header, then the payload
+    int compress = 0;
+    std::function<void(int32_t nbytes, const KeyHeader& h)> written;
+    // filled on the pool
+    std::vector<uint8_t> zipped;
+    size_t zippedSize = 0;  // 0: stored as is
+    std::exception_ptr error;
+    void Run() override;
+  };
+
+  // At most maxRecords records or maxBytes payload bytes in flight.
+  RecordQueue(FileImpl& file, std::shared_ptr<ThreadPool> pool);
+  RecordQueue(const RecordQueue&) = delete;
+  RecordQueue& operator=(const RecordQueue&) = delete;
+  ~RecordQueue();
+
+  // A record to fill (its buffers keep the capacity of earlier records).
+  std::unique_ptr<Record> Take();
+  // Starts compressing r; writes finished records, and the oldest ones while too many are in flight.
+  void Push(std::unique_ptr<Record> r);
+  // Writes the oldest record (waiting for its compression); false when none is pending.
+  bool WriteOldest();
+  // Writes every pending record.
+  void WriteAll();
+  bool Empty() const { return pending_.empty(); }
+  bool Writing() const { return writing_; }
+  // An upper bound on the fNbytes the pending records will have.
+  int64_t PendingBytesBound() const { return pendingBound_; }
+  ThreadPool& Pool() { return *pool_; }
+
+  static constexpr size_t kMaxBytes = 64 << 20;
+
+ private:
+  FileImpl& file_;
+  std::shared_ptr<ThreadPool> pool_;
+  size_t maxRecords_;
+  std::deque<std::unique_ptr<Record>> pending_;
+  std::vector<std::unique_ptr<Record>> spare_;
+  size_t pendingBytes_ = 0;
+  int64_t pendingBound_ = 0;
+  bool writing_ = false;
+};
+
+}  // namespace rootlite
+
+#endif

@@ -1,0 +1,225 @@
+// beamjoin-summary --report on generated runs: the drift check finds a generated clock
+// drift and flags one that kills the matching, stays quiet without one; every figure
+// holds its histograms; bad command lines and inputs are reported.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "BeamjoinTesting.h"
+#include "RJsroot.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+#define SKIP_WITHOUT_RENDERER()                                                                          \
+  do {                                                                                                    \
+    if (rootlite::RJsroot::Node().empty()) GTEST_SKIP() << "node not found: the report is not tested";   \
+    if (rootlite::RJsroot::Dir().empty()) GTEST_SKIP() << "jsroot not set up (npm): report not tested"; \
+  } while (0)
+
+struct Report {
+  bjt::Run run;
+  std::string dir;
+  json summary;
+  std::string page;
+};
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Generates a run in dir, joins it and writes its report into dir/report.
+Report MakeReport(const std::string& dir, const std::string& mkrunArgs, bool inputs = true) {
+  Report r;
+  bjt::MakeRun(dir, mkrunArgs);
+  bjt::Run join = bjt::RunBeamjoin(dir, "-i dut.root -t tp3.root -n noise.root -o joined.root");
+  EXPECT_EQ(join.status, 0) << join.err;
+  r.dir = dir + "/report";
+  std::string cmd = Quote(BEAMJOIN_SUMMARY_BIN) + " --report " + Quote(r.dir) + " " + Quote(dir + "/joined.root");
+  if (inputs) cmd += " -i " + Quote(dir + "/dut.root") + " -t " + Quote(dir + "/tp3.root");
+  r.run.status = testing_rl::RunCommand(cmd, &r.run.out, &r.run.err);
+  if (fs::exists(r.dir + "/summary.json")) r.summary = json::parse(testing_rl::ReadFile(r.dir + "/summary.json"));
+  if (fs::exists(r.dir + "/index.html")) r.page = testing_rl::ReadFile(r.dir + "/index.html");
+  return r;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// 20000 triggers; 500 dead channels keep the noise figures small (12 fits).
+const char* kRun = "--seed 11 --triggers 20000 --noise-entries 200 --dead-channels 500";
+
+TEST(Report, DriftIsMeasuredAndFlagged) {
+  SKIP_WITHOUT_RENDERER();
+  struct Case {
+    double drift;     // generated, counts per 10^6 triggers
+    bool flagged;     // both warnings expected
+    double tolerance; // on the measured drift
+  } cases[] = {
+      {0, false, 3},        // no drift: none found (within ~3 standard errors), no warning
+      {150, false, 0.10 * 150},  // residual moves by 3 of the window's 4: found within 10%, still no warning
+      {-120, false, 0.10 * 120},
+      {-600, true, 0.25 * 600},  // carried out of the window: matching dies, both warnings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("drift " + std::to_string(c.drift));
+    testing_rl::ScratchDir dir("report-drift");
+    Report r = MakeReport(dir.path(), std::string(kRun) + " --drift " + std::to_string(c.drift));
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    ASSERT_FALSE(r.summary.is_null());
+    EXPECT_NE(r.run.out.find("index.html"), std::string::npos) << r.run.out;
+    const double offset = r.summary["offset"].get<double>();  // the drift moves it during the calibration
+    EXPECT_NEAR(offset, 301, 6);
+    EXPECT_EQ(std::fmod(offset, 2), 1);
+    const double found = r.summary["drift_per_million_triggers"].get<double>();
+    EXPECT_NEAR(found, c.drift, c.tolerance);
+    const size_t stderrWarnings = Count(r.run.err, "warning:");
+    const size_t pageWarnings = Count(r.page, "class=\"warning\"");
+    if (c.flagged) {
+      EXPECT_EQ(r.summary["warnings"].size(), 2u) << r.summary.dump();
+      EXPECT_EQ(stderrWarnings, 2u) << r.run.err;
+      EXPECT_EQ(pageWarnings, 2u);
+      EXPECT_NE(r.run.err.find("out of the ±5 window"), std::string::npos) << r.run.err;
+      EXPECT_NE(r.run.err.find("in the last tenth"), std::string::npos) << r.run.err;
+      EXPECT_LT(r.summary["match_fraction_last_tenth"].get<double>(),
+                0.5 * r.summary["match_fraction_first_tenth"].get<double>());
+    } else {
+      EXPECT_TRUE(r.summary["warnings"].empty()) << r.summary.dump();
+      EXPECT_EQ(stderrWarnings, 0u) << r.run.err;
+      EXPECT_EQ(pageWarnings, 0u);
+      EXPECT_NE(r.page.find("id=\"no-warnings\""), std::string::npos);
+      EXPECT_LT(std::fabs(r.summary["residual_at_end"].get<double>()), 5);
+    }
+  }
+}
+
+TEST(Report, EveryFigureHoldsItsHistograms) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-figures");
+  // 430 dead channels: 82 fits, so the worst twelve, a full page of 64 and a last page of 6
+  Report r = MakeReport(dir.path(), "--seed 5 --triggers 5000 --noise-entries 200 --dead-channels 430");
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  const std::vector<std::string> expected = {"tracks", "dtime", "drift", "calibration", "residual",
+                                             "noise", "fits-worst", "fits-1", "fits-2"};
+  std::vector<std::string> listed;
+  for (const auto& f : r.summary["figures"]) listed.push_back(f.get<std::string>());
+  ASSERT_EQ(listed.size(), expected.size()) << r.summary.dump();
+  // what each figure must show: its title, and texts of what is drawn in it
+  const std::map<std::string, std::vector<std::string>> texts = {
+      {"tracks", {"Matched tracks per trigger", "matched tracks"}},
+      {"dtime", {"dtime of triggers with a match"}},
+      {"drift", {"Fraction of triggers with a matched track", "trigger number"}},
+      {"calibration", {"Time-offset calibration", "track-trigger pairs"}},
+      {"residual", {"Residual of matched tracks"}},
+      {"noise", {"Noise mean per channel", "Noise width per channel", "channel"}},
+      {"fits-worst", {"chi2/ndf"}},
+  };
+  const std::regex drawn("<path[^>]* d=\"[^\"]{100,}\"");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i]);
+    EXPECT_EQ(listed[i], expected[i] + ".svg");
+    std::string svg = testing_rl::ReadFile(r.dir + "/" + expected[i] + ".svg");
+    ASSERT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_GE(std::distance(std::sregex_iterator(svg.begin(), svg.end(), drawn), std::sregex_iterator()), 1);
+    if (auto t = texts.find(expected[i]); t != texts.end()) {
+      for (const std::string& text : t->second) EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
+    // inline in the page, in its own figure
+    EXPECT_NE(r.page.find("<figure class=\"plot\" id=\"" + expected[i] + "\">"), std::string::npos);
+  }
+  EXPECT_EQ(Count(r.page, "<figure class=\"plot\""), expected.size());
+  EXPECT_EQ(Count(r.page, "<?xml"), 0u);
+
+  // the fit grid: worst first, in decreasing order; 12 + 64 + 6 channels
+  std::string worst = testing_rl::ReadFile(r.dir + "/fits-worst.svg");
+  std::regex chi2("chi2/ndf = ([0-9.]+)");
+  std::vector<double> values;
+  for (auto it = std::sregex_iterator(worst.begin(), worst.end(), chi2); it != std::sregex_iterator(); ++it)
+    values.push_back(std::stod((*it)[1]));
+  ASSERT_EQ(values.size(), 12u);
+  EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()));
+  EXPECT_EQ(Count(testing_rl::ReadFile(r.dir + "/fits-1.svg"), ">Channel "), 64u);
+  EXPECT_EQ(Count(testing_rl::ReadFile(r.dir + "/fits-2.svg"), ">Channel "), 6u);
+  EXPECT_EQ(r.summary["channels_fitted"].get<int>(), 82);
+
+  // the dead channels are the generated ones, named in the noise figure's caption; beamjoin's
+  // channel l is X bin l of the noise histogram, where the generator filled channel l - 1, and
+  // channel 0 is the (empty) underflow bin
+  std::string truth = testing_rl::ReadFile(dir / "truth.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(truth, m, std::regex("dead_channels ([0-9 ]+)")));
+  std::vector<int> dead;
+  std::istringstream in(m[1].str());
+  dead.push_back(0);
+  for (int d; in >> d;)
+    if (d + 1 < 512) dead.push_back(d + 1);
+  std::vector<int> reported = r.summary["dead_channels"].get<std::vector<int>>();
+  EXPECT_EQ(reported, dead);
+  EXPECT_NE(r.page.find("Red triangles: dead channels"), std::string::npos);
+}
+
+TEST(Report, WithoutInputsTheOutputAloneIsShown) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-output-only");
+  Report r = MakeReport(dir.path(), "--seed 3 --triggers 3000 --dead-channels 506", false);
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_TRUE(r.summary["warnings"].empty());
+  EXPECT_FALSE(fs::exists(r.dir + "/calibration.svg"));
+  EXPECT_FALSE(fs::exists(r.dir + "/residual.svg"));
+  EXPECT_TRUE(fs::exists(r.dir + "/drift.svg"));
+  EXPECT_NE(r.page.find("needs the inputs"), std::string::npos);
+}
+
+TEST(Report, BadArgumentsAndInputsAreReported) {
+  testing_rl::ScratchDir dir("report-errors");
+  bjt::MakeRun(dir.path(), "--seed 2 --triggers 500 --dead-channels 510");
+  ASSERT_EQ(bjt::RunBeamjoin(dir.path(), "-i dut.root -t tp3.root -n noise.root -o joined.root").status, 0);
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--report", 2, "usage"},
+      {"--report out", 2, "usage"},
+      {"--report out joined.root -i dut.root", 2, "-i with -t"},
+      {"--report out joined.root -x", 2, "unknown option -x"},
+      {"--report out missing.root", 1, "missing.root"},
+      {"--report out dut.root", 1, "has no tree Clusters"},
+      {"--report out joined.root -i tp3.root -t tp3.root", 1, "has no tree Sarn/Clusters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    int rc = testing_rl::RunCommand("cd " + Quote(dir.path()) + " && " + Quote(BEAMJOIN_SUMMARY_BIN) + " " + c.args,
+                                    &out, &err);
+    EXPECT_EQ(rc, c.status) << out << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+  }
+}
+
+TEST(Report, InputsOfAnotherRunAreFlagged) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir a("report-run-a"), b("report-run-b");
+  bjt::MakeRun(a.path(), "--seed 1 --triggers 2000 --dead-channels 510");
+  bjt::MakeRun(b.path(), "--seed 2 --triggers 2500 --dead-channels 510 --offset 101");
+  ASSERT_EQ(bjt::RunBeamjoin(a.path(), "-i dut.root -t tp3.root -n noise.root -o joined.root").status, 0);
+  std::string out, err;
+  int rc = testing_rl::RunCommand(Quote(BEAMJOIN_SUMMARY_BIN) + " --report " + Quote(a / "report") + " " +
+                                      Quote(a / "joined.root") + " -i " + Quote(b / "dut.root") + " -t " +
+                                      Quote(b / "tp3.root"),
+                                  &out, &err);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_NE(err.find("the inputs do not reproduce the output"), std::string::npos) << err;
+  EXPECT_NE(testing_rl::ReadFile(a / "report/index.html").find("do not reproduce"), std::string::npos);
+}
+
+}  // namespace
