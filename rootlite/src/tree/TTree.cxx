@@ -227,7 +227,10 @@ Int_t TTree::SetBranchAddressChecked(const char* bname, void* add, TBranch** ptr
     else
       b->SetAddress(add);
   } else {
-    if (t.dataType != want.dataType && t.dataType != kChar_t && want.dataType != 0 && t.dataType != 0) {
+    // Double32_t and Float16_t are double and float in memory
+    auto inMemory = [](int d) { return d == kDouble32_t ? kDouble_t : d == kFloat16_t ? kFloat_t : d; };
+    if (inMemory(t.dataType) != inMemory(want.dataType) && t.dataType != kChar_t && want.dataType != 0 &&
+        t.dataType != 0) {
       Error("SetBranchAddress",
             "The pointer type given \"%s\" (%d) does not correspond to the type needed \"%s\" (%d) by the branch: %s",
             rootlite::DataTypeName(t.dataType), t.dataType, rootlite::DataTypeName(want.dataType), want.dataType,
