@@ -63,7 +63,7 @@ const WideFile kWide[] = {
     // read as ROOT reads them, values of those branches differ from that dump in the last digits.
     {"uproot-double32-float16", kUproot, false, true},
     // format corners
-    {"uproot-issue187", kBoth, false, false},
+    {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, false, true},
     {"uproot-from-geant4", kBoth, false, false},
     {"uproot-issue64", kBoth, false, false},

@@ -2,6 +2,8 @@
 // writing, reads identical to serial reading (diagnostics included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,4 +110,102 @@ TEST(TreeMT, InterleavedRecordsKeepSerialOrder) {
   std::string serial = write(0);
   EXPECT_TRUE(write(2) == serial) << "2 threads";
   EXPECT_TRUE(write(8) == serial) << "8 threads";
+}
+
+namespace {
+
+// Reads `order` entries of Sarn/T (the every-kind tree) and returns, per entry, what
+// GetEntry returned and the values it gave, with the diagnostics printed.
+std::string ReadEveryKind(unsigned threads, const std::string& path, const std::vector<Long64_t>& order) {
+  ScopedMT mt(threads);
+  testing_rl::CaptureDiagnostics diag;
+  TFile f(path.c_str());
+  TTree* t = nullptr;
+  f.GetObject("Sarn/T", t);
+  if (!t) return "no tree";
+  Row r{};
+  r.vd = nullptr;
+  r.vi = nullptr;
+  t->SetBranchAddress("b", &r.b);
+  t->SetBranchAddress("ul", &r.ul);
+  t->SetBranchAddress("d", &r.d);
+  t->SetBranchAddress("n", &r.n);
+  t->SetBranchAddress("var", r.var);
+  t->SetBranchAddress("fix", &r.fix[0][0]);
+  t->SetBranchAddress("str", r.str);
+  t->SetBranchAddress("vd", &r.vd);
+  t->SetBranchStatus("vi", 0);
+  std::string out;
+  char line[256];
+  for (Long64_t k : order) {
+    int n = t->GetEntry(k);
+    std::snprintf(line, sizeof line, "%lld:%d %d %llu %.17g %d %s %zu|", static_cast<long long>(k), n, r.b,
+                  static_cast<unsigned long long>(r.ul), r.d, r.n, r.str, r.vd ? r.vd->size() : 0);
+    out += line;
+    for (int j = 0; j < r.n && j < 8; ++j) out += std::to_string(r.var[j]) + ",";
+    out += std::to_string(r.fix[1][2]) + "\n";
+  }
+  return out + "diagnostics:\n" + diag.joined();
+}
+
+std::vector<Long64_t> ReadOrder(Long64_t entries) {
+  std::vector<Long64_t> order;
+  for (Long64_t k = 0; k < entries; ++k) order.push_back(k);
+  for (Long64_t k = entries - 1; k >= entries - 700; --k) order.push_back(k);  // back across basket boundaries
+  for (Long64_t k = 0; k < entries; k += 977) order.push_back(k);              // jumps forward
+  for (Long64_t k = entries - 1; k >= 0; k -= 1313) order.push_back(k);        // and back
+  order.push_back(entries);                                                    // past the end
+  return order;
+}
+
+}  // namespace
+
+TEST(TreeMT, ReadsGiveTheSerialResults) {
+  testing_rl::ScratchDir dir("treemt");
+  std::string path = dir / "r.root";
+  const int kEntries = 40000;  // 10 baskets of the double branch
+  for (int compress : {0, 101, 404}) {
+    WriteWith(0, path, compress, kEntries, 0);
+    std::vector<Long64_t> order = ReadOrder(kEntries);
+    std::string serial = ReadEveryKind(0, path, order);
+    ASSERT_NE(serial.find("39999:"), std::string::npos);
+    for (unsigned threads : {1u, 2u, 8u})
+      EXPECT_TRUE(ReadEveryKind(threads, path, order) == serial) << threads << " threads, compression " << compress;
+  }
+}
+
+// Damaged baskets read ahead on the pool are reported where serial reading reports
+// them, once, with the same diagnostic; the baskets around them read.
+TEST(TreeMT, DamagedBasketsAreReportedAsSerial) {
+  testing_rl::ScratchDir dir("treemt");
+  std::string path = dir / "bad.root";
+  const int kEntries = 40000;
+  WriteWith(0, path, 101, kEntries, 0);
+  std::vector<Long64_t> seeks;
+  {
+    TFile f(path.c_str());
+    TTree* t = nullptr;
+    f.GetObject("Sarn/T", t);
+    ASSERT_TRUE(t);
+    TBranch* d = t->GetBranch("d");
+    ASSERT_GE(d->GetWriteBasket(), 5);
+    seeks = {d->GetBasketSeek()[1], d->GetBasketSeek()[3], t->GetBranch("str")->GetBasketSeek()[2]};
+  }
+  std::string bytes = testing_rl::ReadFile(path);
+  for (size_t i = 0; i < 16; ++i) bytes[static_cast<size_t>(seeks[0]) + 90 + i] ^= 0x5a;  // compressed payload
+  bytes[static_cast<size_t>(seeks[1]) + 3] ^= 0x10;                                    // the record's length
+  for (size_t i = 0; i < 8; ++i) bytes[static_cast<size_t>(seeks[2]) + 100 + i] ^= 0x33;
+  testing_rl::WriteFile(path, bytes);
+
+  std::vector<Long64_t> order = ReadOrder(kEntries);
+  std::string serial = ReadEveryKind(0, path, order);
+  size_t diagAt = serial.find("diagnostics:\n");
+  ASSERT_NE(diagAt, std::string::npos);
+  std::string diags = serial.substr(diagAt);
+  EXPECT_EQ(std::count(diags.begin(), diags.end(), '\n'), 4) << diags;  // the heading and one per damaged basket
+  EXPECT_NE(serial.find(":-1 "), std::string::npos);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    std::string mt = ReadEveryKind(threads, path, order);
+    EXPECT_TRUE(mt == serial) << threads << " threads\n" << mt.substr(mt.find("diagnostics:\n"));
+  }
 }

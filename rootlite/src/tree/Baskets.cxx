@@ -60,12 +60,27 @@ KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t 
 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
                       const char* branchName, BasketCache& cache) {
+  StoredBasket s;
+  ReadStoredBasket(file, seek, nbytes, branchName, s, cache);
+  DecodeStoredBasket(s, first, end, branchName, cache);
+}
+
+void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
+                      BasketCache& cache) {
   cache.index = -1;
   if (seek <= 0 || nbytes <= 0)
     ThrowFormat("basket of branch %s at offset %lld (%d bytes) lies outside the file", branchName,
                 static_cast<long long>(seek), nbytes);
-  KeyHeader h;
-  file.ReadRecordAt(seek, nbytes, h, cache.bytes);
+  file.ReadRecordHeaderAt(seek, nbytes, s.header);
+  s.compressed = file.ReadRecordStored(s.header, cache.bytes, s.stored);
+}
+
+void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
+                        BasketCache& cache) {
+  const KeyHeader& h = s.header;
+  int64_t seek = h.fSeekKey;
+  cache.index = -1;
+  if (s.compressed) FileImpl::UnzipRecord(h, s.stored, cache.bytes);
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
                 h.fClassName.c_str(), branchName);
@@ -149,7 +164,6 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   c.hasOffsets = !offsets.empty();
   c.first = 0;
   c.end = nevbuf;
-  c.index = -2;
   if (c.hasOffsets) {
     if (offsets.size() < static_cast<size_t>(nevbuf)) ThrowFormat("embedded basket has %zu offsets for %d entries", offsets.size(), nevbuf);
     c.offsets.assign(offsets.begin(), offsets.begin() + nevbuf);
@@ -169,7 +183,10 @@ bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf,
                          int32_t nev, int32_t cycle, KeyHeader& h) {
   h = BasketKeyHeader(branch.GetName(), tree.GetName(), tree.GetSeekDir(), static_cast<int16_t>(cycle));
   int32_t keylen = h.fKeyLen;
-  if (buf.pos() < static_cast<size_t>(keylen)) return false;
+  if (buf.pos() < static_cast<size_t>(keylen)) {
+    ::Error("TBranch::WriteBasket", "branch %s: the basket buffer is shorter than its key header", branch.GetName());
+    return false;
+  }
   int32_t last = static_cast<int32_t>(buf.pos());
   int32_t dataBytes = last - keylen;
   bool variable = branch.GetEntryOffsetLen() > 0;

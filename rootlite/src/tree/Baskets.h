@@ -20,7 +20,7 @@ namespace rootlite {
 
 // A basket held in memory for reading.
 struct BasketCache {
-  int index = -1;           // basket number, or -2 for the basket embedded in the tree record
+  int index = -1;           // basket number
   int64_t first = 0;        // first entry
   int64_t end = 0;          // one past the last entry
   int32_t keylen = 0;
@@ -44,11 +44,24 @@ KeyHeader BasketKeyHeader(const char* branchName, const char* treeName, int64_t 
 void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t first, int64_t end,
                       const char* branchName, BasketCache& cache);
 
+// LoadBasketRecord in two steps, the second safe on any thread: the checks and
+// reads of the record (on the file's thread), then its decompression and parsing.
+struct StoredBasket {
+  KeyHeader header;
+  bool compressed = false;
+  std::vector<uint8_t> stored;  // the compressed payload
+};
+void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
+                      BasketCache& cache);
+void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
+                        BasketCache& cache);
+
 // The bytes of `entry` in a loaded basket.
 void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, const char* branchName);
 
 // Parses a basket embedded in a TBranch record (positioned after its class
-// tag). Fills the cache except `first`/`end`. False if the basket holds no data.
+// tag). Fills the cache except `index` and `first`, with `end` the number of its
+// entries. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
 
 // Completes the open basket of `branch` in buf (its offset table) and the key

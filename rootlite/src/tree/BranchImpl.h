@@ -10,6 +10,7 @@
 
 #include "TBranch.h"
 #include "bytes/Buffer.h"
+#include "tree/BasketReadAhead.h"
 #include "tree/Baskets.h"
 
 namespace rootlite {
@@ -29,9 +30,16 @@ struct BranchImpl {
   std::vector<int32_t> writeOffsets;  // entry starts in the open basket (variable-size entries)
   BasketCache cache;
   BasketCache prevCache;              // the basket before, kept for searches that step back
-  std::unique_ptr<BasketCache> embedded;
+  std::vector<BasketCache> embedded;  // baskets kept in the branch record (index: basket number)
+  // The embedded basket holding `entry`, or null.
+  const BasketCache* EmbeddedFor(int64_t entry) const {
+    for (const BasketCache& e : embedded)
+      if (entry >= e.first && entry < e.end) return &e;
+    return nullptr;
+  }
   std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
   std::vector<LeafPlan> plan;
+  std::unique_ptr<BasketReadAhead> readAhead;  // implicit MT: the next baskets, decompressed on the pool
   // baskets queued for writing (implicit MT) and not yet written
   int pendingBaskets = 0;
   FileImpl* pendingFile = nullptr;

@@ -9,8 +9,10 @@
 #include "TLeaf.h"
 #include "TTree.h"
 #include "io/FileImpl.h"
+#include "io/ImplicitMT.h"
 #include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
+#include "tree/BasketReadAhead.h"
 #include "tree/Baskets.h"
 #include "tree/BranchImpl.h"
 
@@ -302,22 +304,40 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
     if (!dynamic_cast<TLeaf*>(o)) ThrowFormat("branch %s lists a %s among its leaves", GetName(), o->ClassName());
   for (TObject* o : fBranches)
     if (!dynamic_cast<TBranch*>(o)) ThrowFormat("branch %s lists a %s among its branches", GetName(), o->ClassName());
-  if (fImpl->embedded) {
-    int64_t first = fWriteBasket < fMaxBaskets ? fBasketEntry[fWriteBasket] : 0;
-    int64_t n = fImpl->embedded->end;
-    fImpl->embedded->first = first;
-    fImpl->embedded->end = first + n;
-    if (first < 0 || fImpl->embedded->end > fEntries) fImpl->embedded.reset();
-  }
+  // Embedded basket i holds the entries from fBasketEntry[i]: all of them up to the next basket
+  // for a basket that was also written out, the rest of the branch for the open one.
+  std::vector<rootlite::BasketCache>& emb = fImpl->embedded;
+  emb.erase(std::remove_if(emb.begin(), emb.end(),
+                           [&](rootlite::BasketCache& e) {
+                             int i = e.index;
+                             if (i > fWriteBasket || i >= fMaxBaskets) return true;
+                             int64_t first = fBasketEntry[i];
+                             int64_t end = first + e.end;
+                             int64_t limit = i < fWriteBasket && i + 1 < fMaxBaskets ? fBasketEntry[i + 1] : fEntries;
+                             if (first < 0 || end > fEntries || (i < fWriteBasket && end != limit)) {
+                               if (fBasketSeek[i] == 0)
+                                 ThrowFormat("branch %s: basket %d kept in the tree record holds %lld entries from %lld, "
+                                             "but the branch's tables give it entries %lld to %lld",
+                                             GetName(), i, static_cast<long long>(e.end), static_cast<long long>(first),
+                                             static_cast<long long>(first), static_cast<long long>(limit - 1));
+                               return true;  // the copy written to the file is used instead
+                             }
+                             e.first = first;
+                             e.end = end;
+                             return false;
+                           }),
+            emb.end());
   for (TObject* o : fLeaves)
     if (auto* l = dynamic_cast<TLeaf*>(o)) l->SetBranch(this);
   for (TObject* o : fBranches)
     if (auto* s = dynamic_cast<TBranch*>(o)) s->SetParent(this);
 }
 
-// fBaskets: usually null slots; ROOT keeps a basket that was still open when
-// the tree was written in slot fWriteBasket.
+// fBaskets: usually null slots; ROOT keeps the basket that was still open when
+// the tree was written in slot fWriteBasket, and baskets it never wrote out in
+// their own slots (fBasketSeek 0).
 void TBranch::ReadEmbeddedBasket(rootlite::RBuffer& b) {
+  fImpl->embedded.clear();
   auto h = b.ReadVersion("TObjArray");
   {
     auto ho = b.ReadVersion("TObject");
@@ -334,9 +354,12 @@ void TBranch::ReadEmbeddedBasket(rootlite::RBuffer& b) {
   for (int32_t i = 0; i < n; ++i) {
     rootlite::PointerHead ph = rootlite::ReadPointerHead(b);
     if (ph.kind != rootlite::PointerHead::kObject) continue;
-    if (ph.className == "TBasket" && !fImpl->embedded) {
-      auto cache = std::make_unique<rootlite::BasketCache>();
-      if (rootlite::ReadEmbeddedBasketBody(b, ph.end, *cache)) fImpl->embedded = std::move(cache);
+    if (ph.className == "TBasket") {
+      rootlite::BasketCache cache;
+      if (rootlite::ReadEmbeddedBasketBody(b, ph.end, cache)) {
+        cache.index = i;
+        fImpl->embedded.push_back(std::move(cache));
+      }
     }
     b.SetPos(ph.end);
   }
@@ -412,11 +435,35 @@ bool TBranch::LoadBasket(int index) {
   if (!f || !f->IsOpen()) ThrowFormat("the file of branch %s is not open", GetName());
   if (index < 0 || index >= fWriteBasket || index >= static_cast<int>(fBasketSeek.size()))
     ThrowFormat("basket %d of branch %s does not exist", index, GetName());
-  if (fImpl->pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
-  int64_t first = fBasketEntry[index];
-  int64_t end = index + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[index + 1] : fEntries;
-  rootlite::LoadBasketRecord(f->Impl(), fBasketSeek[index], fBasketBytes[index], first, end, GetName(), fImpl->cache);
-  fImpl->cache.index = index;
+  rootlite::BranchImpl& m = *fImpl;
+  if (m.pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
+  int count = std::min<int>(fWriteBasket, static_cast<int>(std::min(fBasketSeek.size(), fBasketBytes.size())));
+  auto place = [this](int i) {
+    rootlite::BasketReadAhead::Place p;
+    p.seek = fBasketSeek[i];
+    p.nbytes = fBasketBytes[i];
+    p.first = fBasketEntry[i];
+    p.end = i + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[i + 1] : fEntries;
+    return p;
+  };
+  // with implicit MT the baskets that follow are decompressed on the pool
+  std::shared_ptr<rootlite::ThreadPool> pool = count > 1 ? rootlite::ImplicitPool() : nullptr;
+  if (!pool)
+    m.readAhead.reset();
+  else if (!m.readAhead || m.readAhead->Pool() != pool.get())
+    m.readAhead = std::make_unique<rootlite::BasketReadAhead>(std::move(pool), GetName());
+  if (!m.readAhead || !m.readAhead->Take(index, m.cache)) {
+    rootlite::BasketReadAhead::Place p = place(index);
+    rootlite::LoadBasketRecord(f->Impl(), p.seek, p.nbytes, p.first, p.end, GetName(), m.cache);
+  }
+  m.cache.index = index;
+  if (m.readAhead) {
+    auto skip = [&m](int i) {
+      return i == m.cache.index || i == m.prevCache.index ||
+             std::find(m.badBaskets.begin(), m.badBaskets.end(), i) != m.badBaskets.end();
+    };
+    m.readAhead->Schedule(f->Impl(), index, count, place, skip);
+  }
   return true;
 }
 
@@ -430,15 +477,15 @@ int TBranch::BasketOf(Long64_t entry) const {
 bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   if (entry < 0 || entry >= fEntries) return false;
   rootlite::BranchImpl& m = *fImpl;
-  if (fWriteBasket == 0 && !m.embedded && fBranches.GetEntriesFast() > 0) {
+  if (fWriteBasket == 0 && m.embedded.empty() && fBranches.GetEntriesFast() > 0) {
     // the parent of a split object stores nothing itself
     out = rootlite::EntryBytes();
     return true;
   }
-  rootlite::BasketCache* c = &m.cache;
+  const rootlite::BasketCache* c = &m.cache;
   if (!(m.cache.index >= 0 && entry >= m.cache.first && entry < m.cache.end)) {
-    if (m.embedded && entry >= m.embedded->first && entry < m.embedded->end) {
-      c = m.embedded.get();
+    if (const rootlite::BasketCache* e = m.EmbeddedFor(entry)) {
+      c = e;
     } else {
       int idx = BasketOf(entry);
       if (idx < 0) ThrowFormat("branch %s has no basket for entry %lld", GetName(), static_cast<long long>(entry));
@@ -601,7 +648,7 @@ Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
   // a damaged basket is reported when it is first read; searches that come back to it fail at once
   const rootlite::BranchImpl& m = *fImpl;
   if (!m.badBaskets.empty() && std::find(m.badBaskets.begin(), m.badBaskets.end(), BasketOf(entry)) != m.badBaskets.end() &&
-      !(m.embedded && entry >= m.embedded->first && entry < m.embedded->end))
+      !m.EmbeddedFor(entry))
     return -1;
   Int_t nbytes = 0;
   try {
@@ -778,10 +825,7 @@ Int_t TBranch::WriteBasket(bool flush) {
   m.writeBuf.Clear();
   m.writeOffsets.clear();
   fWriteNev = 0;
-  if (!ok) {
-    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
-    return -1;
-  }
+  if (!ok) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
@@ -792,9 +836,7 @@ Int_t TBranch::WriteBasket(bool flush) {
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
   rootlite::BranchImpl& m = *fImpl;
   if (nbytes <= 0) {
-    // as serial writing reports it, once the basket's turn came
-    TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
-    ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f ? f->GetName() : "?", GetName());
+    // reported once by the file, as in serial writing, when the basket's turn came
     (flush ? m.flushFailed : m.writeFailed) = true;
     return;
   }

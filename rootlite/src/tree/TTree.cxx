@@ -326,24 +326,25 @@ Int_t TTree::Fill() {
       if ((fAutoFlush < 0 && fZipBytes > -fAutoFlush) || (fAutoSave < 0 && fZipBytes > -fAutoSave) ||
           (fAutoFlush > 0 && fEntries % std::max<Long64_t>(1, fAutoFlush) == 0) ||
           (fAutoSave > 0 && fEntries % std::max<Long64_t>(1, fAutoSave) == 0)) {
-        FlushBaskets();
+        if (FlushBaskets() < 0) failed = true;
         fFlushedBytes = std::max<Long64_t>(fZipBytes, 1);
         fAutoFlush = fEntries;
         if (fAutoSave < 0)
           fAutoSave = std::max(fAutoFlush, fEntries * ((-fAutoSave / std::max<Long64_t>(fZipBytes, 1)) / fEntries));
         else if (fAutoSave > 0)
           fAutoSave = fAutoFlush * (fAutoSave / fAutoFlush);
-        if (fAutoSave != 0 && fEntries >= fAutoSave) AutoSave();
+        if (!failed && fAutoSave != 0 && fEntries >= fAutoSave && AutoSave() <= 0) failed = true;
       }
     } else if (fAutoFlush > 0 && fEntries > 1 && fEntries % fAutoFlush == 0) {
-      if (fAutoSave != 0 && fEntries % fAutoSave == 0)
-        AutoSave("flushbaskets");
-      else
-        FlushBaskets();
+      if (fAutoSave != 0 && fEntries % fAutoSave == 0) {
+        if (AutoSave("flushbaskets") <= 0) failed = true;
+      } else if (FlushBaskets() < 0) {
+        failed = true;
+      }
       fFlushedBytes = fZipBytes;
     }
   }
-  return nbytes;
+  return failed ? -1 : nbytes;
 }
 
 void TTree::SetAutoFlush(Long64_t autof) {
@@ -396,7 +397,10 @@ Long64_t TTree::AutoSave(Option_t*) {
     delete old;
   }
   // leave the file complete on disk at every save point
-  if (TFile* f = GetCurrentFile()) f->Save();
+  if (TFile* f = GetCurrentFile()) {
+    f->Save();
+    if (f->TestBit(TFile::kWriteError)) return 0;
+  }
   return nbytes;
 }
 
@@ -405,7 +409,7 @@ Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) {
 }
 
 Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) const {
-  const_cast<TTree*>(this)->FlushBaskets();
+  if (const_cast<TTree*>(this)->FlushBaskets() < 0) return 0;
   return TObject::Write(name, option, bufsize);
 }
 
