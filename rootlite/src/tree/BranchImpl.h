@@ -20,7 +20,8 @@ struct LeafPlan {
   TLeaf* leaf;
   TLeaf* count;
   int32_t len;   // fixed elements (per count unit for variable arrays)
-  uint8_t elem;  // bytes per element
+  uint8_t elem;  // bytes per element in memory
+  uint8_t packed;  // bytes per stored element of Double32_t/Float16_t leaves (0 for others)
   bool isString;
 };
 

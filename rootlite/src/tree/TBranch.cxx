@@ -292,6 +292,9 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
   for (TObject* o : fLeaves)
     if (!o) fRaw = true;
   fLeaves.Compress();
+  // packed values (Double32_t, Float16_t) are unpacked for reading; copies keep the stored bytes
+  for (TObject* o : fLeaves)
+    if (auto* l = dynamic_cast<TLeaf*>(o); l && l->PackedSize() > 0) fRaw = true;
   fBranches.Compress();
   for (TObject* o : fLeaves)
     if (!dynamic_cast<TLeaf*>(o)) ThrowFormat("branch %s lists a %s among its leaves", GetName(), o->ClassName());
@@ -518,10 +521,11 @@ void TBranch::BuildPlan() {
     p.len = l->GetLenStatic();
     p.isString = dynamic_cast<TLeafC*>(l) != nullptr;
     p.elem = static_cast<uint8_t>(p.isString ? 1 : l->GetLenType());
+    p.packed = static_cast<uint8_t>(p.isString ? 0 : l->PackedSize());
     plan.push_back(p);
   }
   fPlanReady = true;
-  fFast = !fRaw && !fRawSource && plan.size() == 1 && !plan[0].isString && !plan[0].count &&
+  fFast = !fRaw && !fRawSource && plan.size() == 1 && !plan[0].isString && !plan[0].count && !plan[0].packed &&
           fBranches.GetEntriesFast() == 0 &&
           (plan[0].elem == 1 || plan[0].elem == 2 || plan[0].elem == 4 || plan[0].elem == 8);
   fFastFill = fFast && fEntryOffsetLen == 0 && plan[0].leaf->GetAddress() && !plan[0].leaf->IsRange();
@@ -541,7 +545,7 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
   size_t left = e.size;
   size_t nleaves = plan.size();
   // the common case: one leaf of fixed size
-  if (nleaves == 1 && !plan[0].isString && !plan[0].count) {
+  if (nleaves == 1 && !plan[0].isString && !plan[0].count && !plan[0].packed) {
     const rootlite::LeafPlan& lp = plan[0];
     size_t n = static_cast<size_t>(lp.len);
     if (n * lp.elem != left || !lp.leaf->GetAddress()) {
@@ -568,8 +572,8 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
       left -= sb.pos();
       continue;
     }
-    size_t elem = lp.elem;
-    if (elem != 1 && elem != 2 && elem != 4 && elem != 8) return false;
+    size_t elem = lp.packed ? lp.packed : lp.elem;
+    if (elem != 1 && elem != 2 && elem != 3 && elem != 4 && elem != 8) return false;
     size_t n;
     if (lp.count) {
       if (nleaves == 1) {
@@ -591,7 +595,10 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
         ThrowFormat("branch %s: entry holds %zu values of leaf %s, more than the %d its count leaf allows",
                     GetName(), n, l->GetName(), l->Capacity());
     }
-    rootlite::CopyFromBE(l->GetAddress(), p, n, elem);
+    if (lp.packed)
+      l->UnpackValues(p, n);
+    else
+      rootlite::CopyFromBE(l->GetAddress(), p, n, elem);
     p += n * elem;
     left -= n * elem;
   }
