@@ -170,6 +170,11 @@ class TreeDumper {
       } else {
         int code = LeafCode(l);
         size_t size = BasicSize(code);
+        // Double32_t and Float16_t leaves: packed as their title's range spec says
+        bool isPacked = l->PackedSize() > 0;
+        PackedReal packed = PackedReal::FromSpec(isPacked ? l->GetTitle() : "", l->GetDataType() == kFloat16_t);
+        if (isPacked) size = packed.Size();
+        auto one = [&]() -> json { return isPacked ? Number(packed.Read(r)) : Basic(r, code); };
         if (!size) ThrowFormat("leaf %s has an unknown type", l->GetName());
         size_t count;
         if (l->GetLeafCount()) {
@@ -187,9 +192,9 @@ class TreeDumper {
         bool array = l->GetLeafCount() || l->GetLenStatic() > 1;
         if (array) {
           v = json::array();
-          for (size_t j = 0; j < count; ++j) v.push_back(Basic(r, code));
+          for (size_t j = 0; j < count; ++j) v.push_back(one());
         } else {
-          v = Basic(r, code);
+          v = one();
           if (v.is_number_integer()) local[l] = v.get<long long>();
         }
       }
