@@ -7,7 +7,8 @@
 // A file that opened becomes the current directory. One that did not is a
 // zombie: IsOpen() is false, a diagnostic was printed, gDirectory is gROOT.
 // Deleting a TFile closes it: a writable file is completed (StreamerInfo,
-// keys lists, free segments, header); every object it holds is deleted.
+// keys lists, free segments, header) and synchronised to the device; every
+// object it holds is deleted. Write errors set kWriteError (see below).
 #ifndef ROOTLITE_TFILE_H
 #define ROOTLITE_TFILE_H
 
@@ -23,6 +24,10 @@ class FileImpl;
 class TFile : public TDirectoryFile {
   RL_CLASS_DECL(TFile)
  public:
+  // kWriteError: a write of this file failed. One diagnostic named the reason; every
+  // later write fails at once, and Close leaves the file as its last save wrote it.
+  enum EStatusBits : UInt_t { kWriteError = BIT(14) };
+
   TFile();
   TFile(const char* fname, Option_t* option = "", const char* ftitle = "", Int_t compress = 1);
   ~TFile() override;
@@ -48,6 +53,8 @@ class TFile : public TDirectoryFile {
   Int_t GetVersion() const;
   Option_t* GetOption() const;
   Int_t GetNkeys() const;
+  // The system's error code (errno) of the write error that set kWriteError; 0 if none.
+  Int_t GetWriteErrno() const;
   // Writes the StreamerInfo record now (also done at Close).
   void WriteStreamerInfo();
   // Writes what makes the file complete on disk (StreamerInfo, keys lists, free
@@ -59,7 +66,7 @@ class TFile : public TDirectoryFile {
  private:
   void Init(const char* fname, const char* option, const char* ftitle, Int_t compress,
             const void* memData, size_t memSize);
-  void WriteTrailer();
+  bool WriteTrailer();
   std::unique_ptr<rootlite::FileImpl> fImpl;
   std::string fOption;
 };

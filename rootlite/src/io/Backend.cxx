@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "bytes/Buffer.h"
@@ -20,38 +21,71 @@ void CheckRange(int64_t pos, size_t n, int64_t size) {
                 static_cast<long long>(pos), static_cast<long long>(size));
 }
 
+// The system calls of a file backend, straight through.
+struct PosixCalls {
+  ssize_t Pread(int fd, void* p, size_t n, int64_t at) { return ::pread(fd, p, n, at); }
+  ssize_t Pwrite(int fd, const void* p, size_t n, int64_t at) { return ::pwrite(fd, p, n, at); }
+  int Sync(int fd) { return ::fdatasync(fd); }
+  int Close(int fd) { return ::close(fd); }
+};
+
+template <typename Calls>
 class FdBackend : public Backend {
  public:
-  FdBackend(int fd, bool writable) : fd_(fd), writable_(writable) {
+  FdBackend(int fd, bool writable, std::string path, Calls calls = Calls())
+      : fd_(fd), writable_(writable), path_(std::move(path)), calls_(std::move(calls)) {
     struct stat st;
     size_ = fstat(fd, &st) == 0 ? st.st_size : 0;
   }
-  ~FdBackend() override { ::close(fd_); }
+  ~FdBackend() override { Close(); }
   int64_t Size() const override { return size_; }
   void ReadAt(int64_t pos, void* dst, size_t n) override {
     CheckRange(pos, n, size_);
     auto* p = static_cast<char*>(dst);
+    int64_t at = pos;
     while (n > 0) {
-      ssize_t r = ::pread(fd_, p, n, pos);
+      ssize_t r = calls_.Pread(fd_, p, n, at);
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) ThrowFormat("read error at offset %lld: %s", static_cast<long long>(pos), r < 0 ? std::strerror(errno) : "unexpected end of file");
+      if (r < 0) {
+        int err = errno;
+        throw IoError("cannot read " + path_ + " at byte " + std::to_string(at) + ": " + std::strerror(err), err);
+      }
+      // the file shrank under us since it was opened
+      if (r == 0) ThrowFormat("file ends at byte %lld while reading %zu bytes there", static_cast<long long>(at), n);
       p += r;
-      pos += r;
-      n -= r;
+      at += r;
+      n -= static_cast<size_t>(r);
     }
   }
   bool WriteAt(int64_t pos, const void* src, size_t n) override {
     auto* p = static_cast<const char*>(src);
     int64_t at = pos;
+    bool ok = true;
     while (n > 0) {
-      ssize_t r = ::pwrite(fd_, p, n, at);
+      ssize_t r = calls_.Pwrite(fd_, p, n, at);
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
+      if (r < 0) {
+        ok = false;
+        break;
+      }
+      if (r == 0) {  // no progress and no reason: the device is full
+        errno = ENOSPC;
+        ok = false;
+        break;
+      }
       p += r;
       at += r;
-      n -= r;
+      n -= static_cast<size_t>(r);
     }
     if (at > size_) size_ = at;
+    return ok;
+  }
+  bool Flush() override {
+    if (fd_ < 0 || !writable_) return true;
+    while (calls_.Sync(fd_) != 0) {
+      if (errno == EINTR) continue;
+      return errno == EINVAL || errno == EROFS;  // a file that cannot be synchronised (a pipe, a special file)
+    }
     return true;
   }
   bool Truncate(int64_t size) override {
@@ -59,13 +93,102 @@ class FdBackend : public Backend {
     size_ = size;
     return true;
   }
+  bool Close() override {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    // not retried on EINTR: the descriptor is released either way
+    return calls_.Close(fd) == 0 || errno == EINTR;
+  }
   bool Writable() const override { return writable_; }
 
  private:
   int fd_;
   bool writable_;
+  std::string path_;
+  Calls calls_;
   int64_t size_;
 };
+
+#ifdef ROOTLITE_FAULT_INJECTION
+// Test builds only: ROOTLITE_IO_FAULT="RULE[;RULE...]", RULE = OP:N:NAME, applies to the
+// files whose name (the part after the last '/') is NAME:
+//   read:N   a read of a range that holds byte N fails with EIO;
+//   write:N  a write of a range that reaches byte N fails with EIO (nothing of it written);
+//   sync:0   synchronising fails with EIO;   close:0  closing fails with EIO (after closing);
+//   short:N  every write stores at most N bytes, and every other call is first interrupted (EINTR).
+struct FaultCalls {
+  int64_t readAt = -1, writeAt = -1, shortMax = 0;
+  bool syncFails = false, closeFails = false;
+  bool interrupt = false;
+
+  ssize_t Pread(int fd, void* p, size_t n, int64_t at) {
+    if (readAt >= 0 && at <= readAt && at + static_cast<int64_t>(n) > readAt) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, p, n, at);
+  }
+  ssize_t Pwrite(int fd, const void* p, size_t n, int64_t at) {
+    if (writeAt >= 0 && at + static_cast<int64_t>(n) > writeAt) {
+      errno = EIO;
+      return -1;
+    }
+    if (shortMax > 0) {
+      interrupt = !interrupt;
+      if (interrupt) {
+        errno = EINTR;
+        return -1;
+      }
+      if (n > static_cast<size_t>(shortMax)) n = static_cast<size_t>(shortMax);
+    }
+    return ::pwrite(fd, p, n, at);
+  }
+  int Sync(int fd) {
+    if (syncFails) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fdatasync(fd);
+  }
+  int Close(int fd) {
+    int r = ::close(fd);
+    if (closeFails) {
+      errno = EIO;
+      return -1;
+    }
+    return r;
+  }
+};
+
+// The rules of ROOTLITE_IO_FAULT for `path`; false when none applies.
+bool FaultRulesFor(const std::string& path, FaultCalls& calls) {
+  const char* env = std::getenv("ROOTLITE_IO_FAULT");
+  if (!env || !*env) return false;
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  std::string rules = env;
+  bool any = false;
+  size_t start = 0;
+  while (start <= rules.size()) {
+    size_t end = rules.find(';', start);
+    if (end == std::string::npos) end = rules.size();
+    std::string rule = rules.substr(start, end - start);
+    start = end + 1;
+    size_t a = rule.find(':'), b = a == std::string::npos ? a : rule.find(':', a + 1);
+    if (b == std::string::npos || rule.substr(b + 1) != base) continue;
+    std::string op = rule.substr(0, a);
+    int64_t n = std::strtoll(rule.c_str() + a + 1, nullptr, 10);
+    any = true;
+    if (op == "read") calls.readAt = n;
+    else if (op == "write") calls.writeAt = n;
+    else if (op == "sync") calls.syncFails = true;
+    else if (op == "close") calls.closeFails = true;
+    else if (op == "short") calls.shortMax = n;
+    else any = false;
+  }
+  return any;
+}
+#endif
 
 class MemBackend : public Backend {
  public:
@@ -101,7 +224,11 @@ std::unique_ptr<Backend> OpenFileBackend(const std::string& path, bool write, bo
     errno = EISDIR;
     return nullptr;
   }
-  return std::make_unique<FdBackend>(fd, write);
+#ifdef ROOTLITE_FAULT_INJECTION
+  FaultCalls faults;
+  if (FaultRulesFor(path, faults)) return std::make_unique<FdBackend<FaultCalls>>(fd, write, path, faults);
+#endif
+  return std::make_unique<FdBackend<PosixCalls>>(fd, write, path);
 }
 
 std::unique_ptr<Backend> MemoryBackend(const uint8_t* data, size_t size) {

@@ -8,23 +8,44 @@
 #include <string>
 #include <vector>
 
+#include "bytes/Buffer.h"
+
 namespace rootlite {
+
+// The device failed to deliver bytes that the file has (errno is kept): not damage of
+// the file's contents. A FormatError, so that every reader that copes with damage copes
+// with this too; readers that tell the two apart catch IoError first.
+class IoError : public FormatError {
+ public:
+  IoError(const std::string& what, int err) : FormatError(what), err_(err) {}
+  int Errno() const { return err_; }
+
+ private:
+  int err_;
+};
 
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual int64_t Size() const = 0;
-  // Reads exactly n bytes at pos; throws FormatError when [pos, pos+n) is not inside the file.
+  // Reads exactly n bytes at pos; throws FormatError when [pos, pos+n) is not inside the
+  // file, IoError when the device fails.
   virtual void ReadAt(int64_t pos, void* dst, size_t n) = 0;
-  // Writes n bytes at pos, growing the file; returns false on an I/O error (errno set).
+  // Writes n bytes at pos, growing the file; short writes and interrupted calls are
+  // resumed. Returns false on an I/O error (errno set).
   virtual bool WriteAt(int64_t pos, const void* src, size_t n) = 0;
+  // Makes what was written durable; false with errno set when the device reports an error.
   virtual bool Flush() { return true; }
   virtual bool Truncate(int64_t size) { return false; }
+  // Releases the file; false with errno set when closing reports an error (a write
+  // that the system had accepted failed after all). Later calls do nothing.
+  virtual bool Close() { return true; }
   virtual bool Writable() const = 0;
 };
 
 // Opens `path`: for reading only, or read/write (creating or truncating as asked).
-// Returns null with errno set on failure.
+// Returns null with errno set on failure. In builds with ROOTLITE_FAULT_INJECTION, the
+// environment variable ROOTLITE_IO_FAULT can make its calls fail (see Backend.cxx).
 std::unique_ptr<Backend> OpenFileBackend(const std::string& path, bool write, bool create, bool truncate);
 // A read-only view of bytes the caller keeps alive.
 std::unique_ptr<Backend> MemoryBackend(const uint8_t* data, size_t size);

@@ -1,8 +1,11 @@
 #include "io/FileImpl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "TError.h"
 #include "TFile.h"
 #include "compression/Compression.h"
 #include "io/ImplicitMT.h"
@@ -163,22 +166,51 @@ int64_t FileImpl::Allocate(int64_t nbytes) {
 void FileImpl::Free(int64_t pos, int64_t nbytes) {
   if (nbytes <= 0) return;
   if (queue_ && !queue_->Empty()) WritePending();
-  if (pos + nbytes == header_.fEND) {
+  if (pos + nbytes == header_.fEND)
     header_.fEND = pos;  // the last record: give the space back
-  } else {
+  else
     gaps_.emplace_back(pos, pos + nbytes - 1);
-    // mark the gap so that sequential scans skip it
-    int32_t marker = static_cast<int32_t>(-std::min<int64_t>(nbytes, 0x7fffffff));
+}
+
+void FileImpl::MarkGaps() {
+  for (; gapsMarked_ < gaps_.size(); ++gapsMarked_) {
+    auto [first, last] = gaps_[gapsMarked_];
+    int64_t nbytes = last - first + 1;
+    if (nbytes < 4) continue;
     uint8_t m[4];
-    StoreBE<int32_t>(m, marker);
-    if (nbytes >= 4) WriteAt(pos, m, 4);
+    StoreBE<int32_t>(m, static_cast<int32_t>(-std::min<int64_t>(nbytes, 0x7fffffff)));
+    if (!WriteAt(first, m, 4, "a free-space marker")) return;
   }
 }
 
-bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n) {
-  if (!backend_ || !writable_) return false;
+bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n, const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return false;
   if (queue_ && !queue_->Empty()) WritePending();
-  return backend_->WriteAt(pos, src, n);
+  if (writeErrno_ != 0) return false;  // a queued record failed
+  if (backend_->WriteAt(pos, src, n)) return true;
+  int err = errno;
+  NoteWriteError(err, what, pos);
+  return false;
+}
+
+void FileImpl::NoteWriteError(int err, const char* what, int64_t pos) {
+  if (writeErrno_ != 0) return;
+  writeErrno_ = err != 0 ? err : EIO;
+  if (owner_) owner_->SetBit(TFile::kWriteError);
+  if (pos >= 0)
+    ::SysError("TFile::WriteBuffer", "file %s: cannot write %s at byte %lld: %s", name_.c_str(), what,
+               static_cast<long long>(pos), std::strerror(writeErrno_));
+  else
+    ::SysError("TFile::Close", "file %s: %s: %s", name_.c_str(), what, std::strerror(writeErrno_));
+}
+
+void FileImpl::CloseBackend() {
+  if (!backend_) return;
+  WritePending();
+  if (writable_ && writeErrno_ == 0 && !backend_->Flush())
+    NoteWriteError(errno, "cannot write its data to the device", -1);
+  if (!backend_->Close() && writable_) NoteWriteError(errno, "closing it reports a write error", -1);
+  backend_.reset();
 }
 
 size_t FileImpl::ZipPayload(const uint8_t* payload, size_t objlen, int compress, std::vector<uint8_t>& out) {
@@ -187,29 +219,64 @@ size_t FileImpl::ZipPayload(const uint8_t* payload, size_t objlen, int compress,
   return z > 0 && z < objlen ? z : 0;
 }
 
-int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress) {
+namespace {
+// The name of a record in a diagnostic: `what`, or its class and name.
+std::string Describe(const KeyHeader& h, const char* what) { return what ? what : h.fClassName + " " + h.fName; }
+}  // namespace
+
+int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
   size_t keylen = static_cast<size_t>(h.fKeyLen);
-  if (buf.pos() < keylen) return 0;
+  if (buf.pos() < keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
+            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
+    return 0;
+  }
   size_t z = ZipPayload(buf.data() + keylen, buf.pos() - keylen, compress, zout_);
-  return PlaceRecord(h, buf, z ? zout_.data() : nullptr, z);
+  return PlaceRecord(h, buf, z ? zout_.data() : nullptr, z, what);
 }
 
-int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize) {
+int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
+                              const char* what) {
+  if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
   size_t keylen = static_cast<size_t>(h.fKeyLen);
-  if (buf.pos() < keylen) return 0;
+  if (buf.pos() < keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
+            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
+    return 0;
+  }
   size_t objlen = buf.pos() - keylen;
   const uint8_t* payload = buf.data() + keylen;
   size_t stored = zipped ? zippedSize : objlen;
-  if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) return 0;
+  if (keylen + stored > 0x7fffffff || objlen > 0x7fffffff) {
+    ::Error("TFile::WriteRecord", "file %s: %s is %zu bytes long; a record holds at most 2147483647", name_.c_str(),
+            Describe(h, what).c_str(), std::max(keylen + stored, objlen));
+    return 0;
+  }
   h.fObjLen = static_cast<int32_t>(objlen);
   h.fNbytes = static_cast<int32_t>(keylen + stored);
   if (h.fDatime == 0) h.fDatime = DatimeNow();
   if (h.fSeekKey == 0) h.fSeekKey = Allocate(h.fNbytes);
   WBuffer head;
   h.Write(head);
-  if (head.pos() != keylen) return 0;
-  if (!WriteAt(h.fSeekKey, head.data(), head.pos())) return 0;
-  if (!WriteAt(h.fSeekKey + static_cast<int64_t>(keylen), zipped ? zipped : payload, stored)) return 0;
+  if (head.pos() != keylen) {
+    ::Error("TFile::WriteRecord", "file %s: %s: its key header takes %zu bytes, not the %zu declared", name_.c_str(),
+            Describe(h, what).c_str(), head.pos(), keylen);
+    return 0;
+  }
+  if (queue_ && !queue_->Empty()) WritePending();  // records queued before this one come first
+  if (writeErrno_ != 0) return 0;
+  int64_t at = h.fSeekKey;
+  bool ok = backend_->WriteAt(at, head.data(), head.pos());
+  if (ok) {
+    at += static_cast<int64_t>(keylen);
+    ok = backend_->WriteAt(at, zipped ? zipped : payload, stored);
+  }
+  if (!ok) {
+    int err = errno;
+    NoteWriteError(err, Describe(h, what).c_str(), at);
+    return 0;
+  }
   return h.fNbytes;
 }
 
@@ -255,6 +322,9 @@ const std::vector<StreamerInfo>* FileImpl::StreamerInfos() {
     RBuffer b(rec.data(), rec.size());
     b.SetPos(h.fKeyLen);
     infos_ = ReadStreamerInfoList(b);
+  } catch (const IoError& e) {
+    ::SysError("TFile::ReadStreamerInfo", "the StreamerInfo record: %s", e.what());
+    infos_.clear();
   } catch (const FormatError& e) {
     ::Error("TFile::ReadStreamerInfo", "file %s: the StreamerInfo record is damaged: %s", name_.c_str(), e.what());
     infos_.clear();

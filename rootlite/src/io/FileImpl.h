@@ -63,6 +63,8 @@ class FileImpl {
     WritePending();
     backend_.reset();
   }
+  // Makes what was written durable and releases the file; a failure counts as a write error.
+  void CloseBackend();
 
   // Raw bytes at pos; throws FormatError if outside the file.
   void ReadAt(int64_t pos, void* dst, size_t n);
@@ -80,11 +82,23 @@ class FileImpl {
   // The header part of ReadRecordAt: the key header at pos, checked against expectNbytes.
   void ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& h);
 
-  // Space: records are appended at fEND; freed records become gaps.
+  // Space: records are appended at fEND; freed records become gaps. A gap keeps its
+  // bytes until MarkGaps (after the header names what replaces them), so that the
+  // file on disk stays whole when writing stops half-way.
   int64_t Allocate(int64_t nbytes);
   void Free(int64_t pos, int64_t nbytes);
   const std::vector<std::pair<int64_t, int64_t>>& Gaps() const { return gaps_; }
-  bool WriteAt(int64_t pos, const void* src, size_t n);
+  // Marks the gaps freed since the last call so that sequential scans skip them.
+  void MarkGaps();
+
+  // Writes n bytes at pos; `what` names them in the diagnostic. The first failed write
+  // of the file prints one diagnostic (the file, what, where, the system's reason) and
+  // sets TFile::kWriteError; every later write fails at once without a message.
+  bool WriteAt(int64_t pos, const void* src, size_t n, const char* what);
+  // Records a write error reported by the system (errno `err`) as WriteAt does.
+  void NoteWriteError(int err, const char* what, int64_t pos);
+  bool HasWriteError() const { return writeErrno_ != 0; }
+  int WriteErrno() const { return writeErrno_; }
   // Should keys created now use 64-bit seeks?
   bool BigKeys() const { return header_.fEND > kStartBigFile; }
   // The version of keys created now.
@@ -92,14 +106,17 @@ class FileImpl {
 
   // Completes and writes a record whose buffer holds room for the key header
   // followed by the payload, compressing the payload with `compress`.
-  // Fills h (fNbytes, fObjLen, fKeyLen, fSeekKey, fDatime if 0). Returns fNbytes, 0 on error.
-  int32_t WriteRecord(KeyHeader& h, WBuffer& buf, int compress);
+  // Fills h (fNbytes, fObjLen, fKeyLen, fSeekKey, fDatime if 0). Returns fNbytes, or 0
+  // after reporting why (a write error, or a record too large for the format).
+  // `what` names the record in a diagnostic (default: its class and name).
+  int32_t WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const char* what = nullptr);
   // The compression step of WriteRecord: the compressed size in `out`, or 0 to store
   // the payload as is. Safe to call from any thread.
   static size_t ZipPayload(const uint8_t* payload, size_t objlen, int compress, std::vector<uint8_t>& out);
   // The writing step: as WriteRecord, with the payload already compressed into
   // `zipped` (null: stored as is).
-  int32_t PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize);
+  int32_t PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
+                      const char* what = nullptr);
   // With implicit MT on, the queue that compresses records on the pool and writes
   // them in order (null otherwise). Anything else the file allocates, writes or
   // reads waits for the records queued before it.
@@ -135,6 +152,8 @@ class FileImpl {
   bool writable_ = false;
   FileHeader header_;
   std::vector<std::pair<int64_t, int64_t>> gaps_;  // [first, last] inclusive
+  size_t gapsMarked_ = 0;
+  int writeErrno_ = 0;
   bool infosRead_ = false;
   std::vector<StreamerInfo> infos_;
   std::set<std::string> classesWritten_;

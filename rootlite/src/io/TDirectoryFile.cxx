@@ -46,8 +46,7 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fRecord->fNbytesName = h.fKeyLen;
   fRecord->Write(buf);
   h.fSeekKey = pos;
-  if (!impl.WriteRecord(h, buf, 0)) {
-    Error("TDirectoryFile", "cannot write directory %s into file %s", GetName(), fFile->GetName());
+  if (!impl.WriteRecord(h, buf, 0, "a directory record")) {  // reported
     MakeZombie();
     return;
   }
@@ -241,10 +240,7 @@ Int_t TDirectoryFile::WriteTObject(const TObject* obj, const char* name, Option_
     return 0;
   }
   Int_t nbytes = impl.WriteRecord(h, buf, fFile->GetCompressionSettings());
-  if (nbytes <= 0) {
-    Error("WriteTObject", "cannot write %s into file %s", keyname.c_str(), fFile->GetName());
-    return 0;
-  }
+  if (nbytes <= 0) return 0;  // reported
   // the StreamerInfo record must describe the object's class and every class
   // streamed inside it with a class tag
   impl.NoteClassWritten(h.fClassName);
@@ -267,11 +263,8 @@ void TDirectoryFile::WriteKeysAndRecord() {
   buf.Resize(h.fKeyLen);
   buf.WriteI32(fKeys->GetSize());
   for (TObject* o : *fKeys) static_cast<TKey*>(o)->Header().Write(buf);
-  Int_t nbytes = impl.WriteRecord(h, buf, 0);
-  if (nbytes <= 0) {
-    Error("WriteKeys", "cannot write the keys of %s into file %s", GetName(), fFile->GetName());
-    return;
-  }
+  Int_t nbytes = impl.WriteRecord(h, buf, 0, "a keys list");
+  if (nbytes <= 0) return;  // reported
   fRecord->fSeekKeys = h.fSeekKey;
   fRecord->fNbytesKeys = nbytes;
   fRecord->fDatimeM = rootlite::DatimeNow();
@@ -279,8 +272,7 @@ void TDirectoryFile::WriteKeysAndRecord() {
   rootlite::WBuffer rec;
   fRecord->Write(rec);
   int64_t at = fRecord->fSeekDir + fRecord->fNbytesName;
-  if (!impl.WriteAt(at, rec.data(), rec.pos()))
-    Error("WriteKeys", "cannot update directory %s in file %s", GetName(), fFile->GetName());
+  if (!impl.WriteAt(at, rec.data(), rec.pos(), "a directory record")) return;  // reported
   fModified = false;
 }
 

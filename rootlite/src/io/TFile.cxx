@@ -11,6 +11,7 @@
 #include "TROOT.h"
 #include "compression/Compression.h"
 #include "io/FileImpl.h"
+#include "TError.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TFile, TDirectoryFile, 5)
@@ -134,10 +135,10 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
     kh.fSeekKey = impl.Allocate(buf.pos());
     rootlite::WBuffer header;
     h.Write(header);
-    if (!impl.WriteAt(0, header.data(), header.pos()) || !impl.WriteRecord(kh, buf, 0)) {
-      SysError("TFile", "cannot write file %s: %s", name.c_str(), std::strerror(errno));
+    // a failure was reported, and the file keeps kWriteError for whoever created it
+    if (!impl.WriteAt(0, header.data(), header.pos(), "the file header") ||
+        !impl.WriteRecord(kh, buf, 0, "the top directory record"))
       return zombie();
-    }
     fModified = true;
     gROOT->GetListOfFiles()->Add(this);
     gDirectory = this;
@@ -191,6 +192,9 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
       if (const auto* infos = impl.StreamerInfos())
         for (const auto& i : *infos) impl.AddStreamerInfoToWrite(i);
     }
+  } catch (const rootlite::IoError& e) {
+    SysError("Init", "%s", e.what());
+    return zombie();
   } catch (const rootlite::FormatError& e) {
     Error("Init", "file %s is damaged: %s", name.c_str(), e.what());
     return zombie();
@@ -240,8 +244,11 @@ Int_t TFile::Write(const char* name, Int_t opt, Int_t bufsize) const {
     Warning("Write", "file %s not opened in write mode", GetName());
     return 0;
   }
-  return TDirectory::Write(name, opt, bufsize);
+  Int_t nbytes = TDirectory::Write(name, opt, bufsize);
+  return fImpl->HasWriteError() ? 0 : nbytes;
 }
+
+Int_t TFile::GetWriteErrno() const { return fImpl->WriteErrno(); }
 
 void TFile::WriteStreamerInfo() {
   if (!IsWritable()) return;
@@ -257,62 +264,63 @@ void TFile::WriteStreamerInfo() {
   buf.Resize(kh.fKeyLen);
   rootlite::WriteStreamerInfoList(buf, infos);
   // as ROOT 5: always zlib level 1
-  int32_t n = impl.WriteRecord(kh, buf, 1);
-  if (n <= 0) {
-    Error("WriteStreamerInfo", "cannot write the StreamerInfo record of %s", GetName());
-    return;
-  }
+  int32_t n = impl.WriteRecord(kh, buf, 1, "the StreamerInfo record");
+  if (n <= 0) return;  // reported
   h.fSeekInfo = kh.fSeekKey;
   h.fNbytesInfo = n;
   impl.SetStreamerInfoDirty(false);
 }
 
-void TFile::WriteTrailer() {
+bool TFile::WriteTrailer() {
   auto& impl = *fImpl;
-    WriteStreamerInfo();
-    WriteKeysAndRecord();
-    // free segments: the gaps, and everything after the end of the file
-    auto& h = impl.Header();
-    if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
-    h.fSeekFree = 0;
-    h.fNbytesFree = 0;
-    const auto& gaps = impl.Gaps();
-    int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
-    rootlite::KeyHeader kh =
-        rootlite::MakeKeyHeader(impl.KeyVersion(), "TFile", GetName(), GetTitle(), rootlite::kBEGIN, 1);
-    bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
-    int32_t perFree = bigFree ? 18 : 10;
-    int32_t nbytes = kh.fKeyLen + nfree * perFree;
-    kh.fSeekKey = impl.Allocate(nbytes);
-    rootlite::WBuffer buf;
-    buf.Resize(kh.fKeyLen);
-    auto writeFree = [&](int64_t first, int64_t last) {
-      if (bigFree) {
-        buf.WriteI16(1001);
-        buf.WriteI64(first);
-        buf.WriteI64(last);
-      } else {
-        buf.WriteI16(1);
-        buf.WriteI32(static_cast<int32_t>(first));
-        buf.WriteI32(static_cast<int32_t>(last));
-      }
-    };
-    for (auto& g : gaps) writeFree(g.first, g.second);
-    int64_t lastFree = h.fEND < rootlite::kStartBigFile ? rootlite::kStartBigFile : h.fEND + 1000000000LL;
-    writeFree(h.fEND, lastFree);
-    if (impl.WriteRecord(kh, buf, 0) > 0) {
-      h.fSeekFree = kh.fSeekKey;
-      h.fNbytesFree = kh.fNbytes;
-      h.nfree = nfree;
+  if (impl.HasWriteError()) return false;
+  WriteStreamerInfo();
+  WriteKeysAndRecord();
+  if (impl.HasWriteError()) return false;
+  // free segments: the gaps, and everything after the end of the file
+  auto& h = impl.Header();
+  if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
+  h.fSeekFree = 0;
+  h.fNbytesFree = 0;
+  const auto& gaps = impl.Gaps();
+  int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
+  rootlite::KeyHeader kh =
+      rootlite::MakeKeyHeader(impl.KeyVersion(), "TFile", GetName(), GetTitle(), rootlite::kBEGIN, 1);
+  bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
+  int32_t perFree = bigFree ? 18 : 10;
+  int32_t nbytes = kh.fKeyLen + nfree * perFree;
+  kh.fSeekKey = impl.Allocate(nbytes);
+  rootlite::WBuffer buf;
+  buf.Resize(kh.fKeyLen);
+  auto writeFree = [&](int64_t first, int64_t last) {
+    if (bigFree) {
+      buf.WriteI16(1001);
+      buf.WriteI64(first);
+      buf.WriteI64(last);
+    } else {
+      buf.WriteI16(1);
+      buf.WriteI32(static_cast<int32_t>(first));
+      buf.WriteI32(static_cast<int32_t>(last));
     }
-    h.fNbytesName = Record().fNbytesName;
-    rootlite::WBuffer header;
-    h.Write(header);
-    if (!impl.WriteAt(0, header.data(), header.pos()))
-      SysError("Close", "cannot write the header of file %s: %s", GetName(), std::strerror(errno));
-    if (impl.FileSize() > h.fEND) impl.GetBackend()->Truncate(h.fEND);
-    impl.GetBackend()->Flush();
-  }
+  };
+  for (auto& g : gaps) writeFree(g.first, g.second);
+  int64_t lastFree = h.fEND < rootlite::kStartBigFile ? rootlite::kStartBigFile : h.fEND + 1000000000LL;
+  writeFree(h.fEND, lastFree);
+  if (impl.WriteRecord(kh, buf, 0, "the free-segments record") <= 0) return false;
+  h.fSeekFree = kh.fSeekKey;
+  h.fNbytesFree = kh.fNbytes;
+  h.nfree = nfree;
+  h.fNbytesName = Record().fNbytesName;
+  // Until the header is rewritten, the file on disk is the one of the last save:
+  // every record that it names is still intact (gaps are marked only after this).
+  rootlite::WBuffer header;
+  h.Write(header);
+  if (!impl.WriteAt(0, header.data(), header.pos(), "the file header")) return false;
+  impl.MarkGaps();
+  if (impl.FileSize() > h.fEND && !impl.GetBackend()->Truncate(h.fEND))
+    impl.NoteWriteError(errno, "cannot cut it to its end", -1);
+  return !impl.HasWriteError();
+}
 
 void TFile::Save() {
   if (IsWritable()) WriteTrailer();
@@ -328,7 +336,7 @@ void TFile::Close(Option_t*) {
   // objects in memory go with the file
   TDirectoryFile::Close();
   if (fKeys) fKeys->Delete();
-  impl.ReleaseBackend();
+  impl.CloseBackend();
   gROOT->GetListOfFiles()->Remove(this);
   if (gDirectory == this) gDirectory = gROOT;
 }

@@ -72,6 +72,9 @@ TObject* TKey::ReadObj() {
       mother->Append(d);
       d->ReadKeys();
       return d;
+    } catch (const rootlite::IoError& e) {
+      ::SysError("TKey::ReadObj", "directory %s: %s", GetName(), e.what());
+      return nullptr;
     } catch (const rootlite::FormatError& e) {
       ::Error("TKey::ReadObj", "file %s: directory %s is damaged: %s", f->GetName(), GetName(), e.what());
       return nullptr;
