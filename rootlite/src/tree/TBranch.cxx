@@ -205,9 +205,7 @@ void TBranch::AllocateOwnMemory() {
 
 void TBranch::SetAddress(void* add) {
   if (fRawSource) fRawSource = nullptr;
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   fAddress = static_cast<char*>(add);
   for (TObject* o : fLeaves) {
     auto* l = static_cast<TLeaf*>(o);
@@ -216,9 +214,7 @@ void TBranch::SetAddress(void* add) {
 }
 
 void TBranch::ResetAddress() {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   fAddress = nullptr;
   for (TObject* o : fLeaves) static_cast<TLeaf*>(o)->SetAddress(nullptr);
   for (TObject* o : fBranches) static_cast<TBranch*>(o)->ResetAddress();
@@ -508,6 +504,12 @@ bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   return true;
 }
 
+void TBranch::InvalidatePlan() {
+  fPlanReady = false;
+  fFastFill = false;
+  fFastFirst = fFastEnd = 0;
+}
+
 void TBranch::BuildPlan() {
   std::vector<rootlite::LeafPlan>& plan = fImpl->plan;
   plan.clear();
@@ -550,41 +552,24 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
       if (n * lp.elem > left) return false;
       if (!lp.leaf->GetAddress()) lp.leaf->EnsureCapacity(static_cast<Int_t>(n));
     }
-    void* dst = lp.leaf->GetAddress();
-    if (n == 1 && lp.elem == 8) {
-      uint64_t v = rootlite::LoadBE<uint64_t>(p);
-      std::memcpy(dst, &v, 8);
-    } else if (n == 1 && lp.elem == 4) {
-      uint32_t v = rootlite::LoadBE<uint32_t>(p);
-      std::memcpy(dst, &v, 4);
-    } else {
-      rootlite::CopyFromBE(dst, p, n, lp.elem);
-    }
+    rootlite::CopyFromBE(lp.leaf->GetAddress(), p, n, lp.elem);
     return true;
   }
   for (size_t i = 0; i < nleaves; ++i) {
     const rootlite::LeafPlan& lp = plan[i];
     TLeaf* l = lp.leaf;
     if (lp.isString) {
-      if (left < 1) return false;
-      size_t len = p[0];
-      size_t head = 1;
-      if (len == 255) {
-        if (left < 5) return false;
-        int32_t l32 = rootlite::LoadBE<int32_t>(p + 1);
-        if (l32 < 0) return false;
-        len = static_cast<size_t>(l32);
-        head = 5;
-      }
-      if (len > left - head) return false;
+      rootlite::RBuffer sb(p, left);
+      std::string_view s = sb.ReadTStringView();
+      size_t len = s.size();
       if (l->UsesOwnBuffer() || !l->GetAddress()) l->EnsureCapacity(static_cast<Int_t>(len + 1));
       size_t cap = l->UsesOwnBuffer() ? len + 1 : static_cast<size_t>(std::max(l->GetLenStatic(), 1));
       size_t copy = std::min(len, cap - 1);
       auto* dst = static_cast<char*>(l->GetAddress());
-      std::memcpy(dst, p + head, copy);
+      std::memcpy(dst, s.data(), copy);
       dst[copy] = 0;
-      p += head + len;
-      left -= head + len;
+      p += sb.pos();
+      left -= sb.pos();
       continue;
     }
     size_t elem = lp.packed ? lp.packed : lp.elem;
@@ -635,7 +620,7 @@ void TBranch::UpdateFastWindow() {
 
 Int_t TBranch::GetEntry(Long64_t entry, Int_t getall) {
   Int_t n = TryFastEntry(entry);
-  return n >= 0 ? n : GetEntrySlow(entry, getall);
+  return n != kTakeSlowPath ? n : GetEntrySlow(entry, getall);
 }
 
 Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
@@ -743,7 +728,7 @@ Int_t TBranch::AppendEntry(const uint8_t* data, size_t n) {
 Int_t TBranch::Fill() {
   Int_t fast = TryFastFill();
   if (fast >= 0) return fast;
-  if (fast == -2) return -1;
+  if (fast == kFastFillFailed) return -1;
   if (TestBit(kDoNotProcess)) return 0;
   if (!fPlanReady) BuildPlan();
   Int_t nbytes = 0;
@@ -818,19 +803,17 @@ Int_t TBranch::WriteBasket(bool flush) {
     }
     return 0;
   }
-  int32_t nbytes = 0, objlen = 0, keylen = 0;
-  int64_t seek = 0;
-  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev,
-                                        fWriteBasket, nbytes, objlen, keylen, seek);
+  std::optional<rootlite::WrittenBasket> w =
+      rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev, fWriteBasket);
   m.writeBuf.Clear();
   m.writeOffsets.clear();
   fWriteNev = 0;
-  if (!ok) return -1;  // reported once by the file (after a write error, later baskets fail silently)
+  if (!w) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
-  BasketWritten(fWriteBasket - 1, nbytes, keylen, objlen, seek, false);
-  return nbytes;
+  BasketWritten(fWriteBasket - 1, w->nbytes, w->keylen, w->objlen, w->seek, false);
+  return w->nbytes;
 }
 
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
@@ -929,9 +912,7 @@ TBranch* TBranch::CloneStructure(TTree* tree, TBranch* parent) {
 }
 
 void TBranch::ShareMemoryWith(TBranch* source) {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   if (source->fRaw) {
     fRawSource = source;
     return;
@@ -953,9 +934,7 @@ void TBranch::OwnBufferMoved() {
 }
 
 void TBranch::DetachMemory() {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   if (fRawSource) {
     fRawEntry = fRawSource->RawEntry();
     fRawSource = nullptr;

@@ -296,7 +296,7 @@ Int_t TTree::GetEntry(Long64_t entry, Int_t getall) {
   for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
     auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
     Int_t n = b->TryFastEntry(entry);
-    if (n < 0) n = b->GetEntry(entry, getall);
+    if (n == TBranch::kTakeSlowPath) n = b->GetEntry(entry, getall);
     if (n < 0) return -1;
     nbytes += n;
   }
@@ -311,7 +311,7 @@ Int_t TTree::Fill() {
   for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
     auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
     Int_t n = b->TryFastFill();
-    if (n == -1) n = b->Fill();
+    if (n == TBranch::kTakeSlowPath) n = b->Fill();
     if (n < 0)
       failed = true;
     else
@@ -458,11 +458,7 @@ void TTree::CopyStructureInto(TTree* c) {
     };
     de->SetBranchCount(find(se->GetBranchCount()), find(se->GetBranchCount2()));
   }
-  ForEachBranch(c->fBranches, [](TBranch* b) {
-    b->fPlanReady = false;
-    b->fFastFill = false;
-    b->fFastFirst = b->fFastEnd = 0;
-  });
+  ForEachBranch(c->fBranches, [](TBranch* b) { b->InvalidatePlan(); });
   for (auto& [s, d] : leafMap) {
     if (s->GetLeafCount()) {
       auto it = leafMap.find(s->GetLeafCount());
