@@ -274,7 +274,9 @@ class TreeDumper {
   // every element of the entry's collection, in element order (ROOT writes the
   // member of all elements one after another).
   json CollectionMember(TBranchElement* be, RBuffer& r, Long64_t entry) {
-    long long n = CollectionSize(be->GetBranchCount(), entry);
+    TBranchElement* coll = be->GetCollectionBranch();
+    if (!coll) ThrowFormat("member %s of a split collection has no collection branch", be->GetName());
+    long long n = CollectionSize(coll, entry);
     int st = be->GetStreamerType();
     const StreamerElement* el = Element(be);
     json a = json::array();
@@ -361,7 +363,7 @@ class TreeDumper {
     r.SetPos(e.offset);
     decoder_.Reset();
     if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
-    if ((be->GetType() == 31 || be->GetType() == 41) && be->GetBranchCount()) return CollectionMember(be, r, entry);
+    if (be->GetType() == 31 || be->GetType() == 41) return CollectionMember(be, r, entry);
     if (be->GetID() < 0) return decoder_.Value(r, be->GetClassName());
     int st = be->GetStreamerType();
     const StreamerElement* el = Element(be);
