@@ -788,7 +788,8 @@ Int_t TBranch::WriteBasket(bool flush) {
     r->compress = GetCompressionSettings();
     int slot = fWriteBasket;
     r->written = [this, slot, flush](int32_t n, const rootlite::KeyHeader& h) {
-      --fImpl->pendingBaskets;
+      if (--fImpl->pendingBaskets == 0) fImpl->pendingFile = nullptr;
+      if (n < 0) return;  // dropped with its file
       BasketWritten(slot, n, h.fKeyLen, h.fObjLen, h.fSeekKey, flush);
     };
     fBasketEntry[slot] = first;

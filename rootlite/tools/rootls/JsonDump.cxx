@@ -392,7 +392,7 @@ class TreeDumper {
 
   TTree* tree_;
   TFile* file_;
-  ObjectDecoder decoder_{file_->Impl()};
+  ObjectDecoder decoder_{file_->Impl().StreamerInfos()};
   long long max_;
   std::vector<std::string>& errors_;
 };
