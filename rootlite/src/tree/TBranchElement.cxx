@@ -9,6 +9,7 @@
 #include "TTree.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "objects/PackedReal.h"
 #include "objects/StreamerInfo.h"
 #include "tree/Collections.h"
 
@@ -161,13 +162,23 @@ const rootlite::StreamerElement* TBranchElement::Element() const {
   return &info->elements[fID];
 }
 
+TBranchElement* TBranchElement::GetCollectionBranch() const {
+  if (fBranchCount) return fBranchCount;
+  for (TBranch* p = fParent; p; p = p->GetParentBranch()) {
+    auto* be = dynamic_cast<TBranchElement*>(p);
+    if (be && IsCollection(be->GetType())) return be;
+  }
+  return nullptr;
+}
+
 Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   fEntryToRead = entry;
   return TBranch::GetEntry(entry, getall);
 }
 
 Int_t TBranchElement::CollectionCount() {
-  TBranchElement* c = fBranchCount;
+  TBranchElement* c = GetCollectionBranch();
+  if (!c) ThrowFormat("member of a split collection without the collection's branch");
   if (c->GetReadEntry() == fEntryToRead) return c->fNdata;
   // the collection's branch is not read (deactivated): its count for this entry
   rootlite::EntryBytes e;
@@ -182,12 +193,17 @@ Int_t TBranchElement::CollectionCount() {
 // The member of every element, one after another: basic values and fixed arrays
 // are copied into the bound array, strings and vectors into a bound array of them.
 bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
+  if (!fAddress) {  // kept as the entry's bytes; the count is noted when at hand (for Show)
+    TBranchElement* c = GetCollectionBranch();
+    fNdata = c && c->GetReadEntry() == fEntryToRead ? c->fNdata : 0;
+    return true;
+  }
   Int_t n = CollectionCount();
   fNdata = n;
-  if (!fAddress) return true;  // kept as the entry's bytes
-  if (n > fBranchCount->GetMaximum())
+  TBranchElement* coll = GetCollectionBranch();
+  if (n > coll->GetMaximum())
     ThrowFormat("entry holds %d elements, more than the %d that collection %s declares at most (the bound array's size)",
-                n, fBranchCount->GetMaximum(), fBranchCount->GetName());
+                n, coll->GetMaximum(), coll->GetName());
   int st = fStreamerType;
   if (st > 0 && st < 40 && st != rootlite::kCharStar && st != 20 + rootlite::kCharStar) {
     int base = st > 20 ? st - 20 : st;
@@ -372,12 +388,30 @@ bool TBranchElement::DecodeEntry(const rootlite::EntryBytes& e) {
     if (fAddress) std::memcpy(fAddress, &n, sizeof n);
     return true;
   }
-  if (IsCollectionMember(fType) && fBranchCount) return DecodeCollectionMember(e);
+  if (IsCollectionMember(fType)) return DecodeCollectionMember(e);
   // a member of a basic type read into a bound address (decomposed reading)
   if (fAddress && fStreamerType > 0 && fStreamerType < 40) {
     int base = fStreamerType >= 20 ? fStreamerType - 20 : fStreamerType;
+    if (base == rootlite::kDouble32 || base == rootlite::kFloat16) {
+      // packed as the member's description says; unpacked into double or float
+      const rootlite::StreamerElement* el = Element();
+      rootlite::PackedReal packed = el ? rootlite::PackedReal::OfElement(*el) : rootlite::PackedReal(base == rootlite::kFloat16);
+      size_t size = packed.Size();
+      size_t n = e.size / size;
+      if (n * size != e.size) return false;
+      for (size_t i = 0; i < n; ++i) {
+        double v = packed.Decode(e.data + i * size);
+        if (base == rootlite::kDouble32) {
+          std::memcpy(fAddress + i * sizeof(double), &v, sizeof(double));
+        } else {
+          float f = static_cast<float>(v);
+          std::memcpy(fAddress + i * sizeof(float), &f, sizeof(float));
+        }
+      }
+      return true;
+    }
     size_t elem = BasicSize(base);
-    if (!elem || base == rootlite::kDouble32 || base == rootlite::kFloat16) return true;
+    if (!elem) return true;
     size_t n = e.size / elem;
     if (n * elem != e.size) return false;
     rootlite::CopyFromBE(fAddress, e.data, n, elem);

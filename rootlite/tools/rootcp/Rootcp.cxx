@@ -32,13 +32,6 @@ const char* kUsage =
     "  into a new file DST. -c sets DST's compression (100*algorithm+level; default: SRC's).\n"
     "  -f replaces an existing DST.\n";
 
-std::vector<std::string>* gDiag = nullptr;
-std::ostream* gErr = nullptr;
-void Capture(int level, bool, const char*, const char* msg) {
-  if (level >= kError && gDiag) gDiag->push_back(msg);
-  if (level >= kWarning && gErr) *gErr << "rootcp: " << msg << "\n";
-}
-
 bool IsRNTupleClass(const std::string& cls) {
   return cls == "ROOT::RNTuple" || cls == "ROOT::Experimental::RNTuple";
 }
@@ -175,10 +168,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: give a source and a destination file\n" << kUsage;
     return 2;
   }
-  std::vector<std::string> diag;
-  gDiag = &diag;
-  gErr = &err;
-  ErrorHandlerFunc_t prev = SetErrorHandler(Capture);
+  ScopedDiagnostics diag(&err, "rootcp");
   int status = 0;
   TFile* src = TFile::Open(files[0].c_str(), "READ");
   if (!src) {
@@ -211,7 +201,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
       if (const auto* infos = src->Impl().StreamerInfos())
         for (const auto& info : *infos) CopyStreamerInfos(src->Impl(), dst->Impl(), info.name, true);
       delete dst;
-      if (!diag.empty()) status = 1;  // an error on the way: the copy is not faithful
+      if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
       if (status != 0) std::remove(files[1].c_str());
     }
     if (moved) {
@@ -222,10 +212,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
   }
   delete src;
-  if (!diag.empty()) status = 1;
-  SetErrorHandler(prev);
-  gDiag = nullptr;
-  gErr = nullptr;
+  if (diag.HasErrors()) status = 1;
   return status;
 }
 
