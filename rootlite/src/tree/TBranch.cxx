@@ -780,10 +780,7 @@ Int_t TBranch::WriteBasket(bool flush) {
     m.writeBuf.Clear();
     m.writeOffsets.clear();
     fWriteNev = 0;
-    if (!ok) {
-      ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
-      return -1;
-    }
+    if (!ok) return -1;  // reported, as in serial writing
     r->header.fDatime = rootlite::DatimeNow();  // dated when serial writing would date it
     r->compress = GetCompressionSettings();
     int slot = fWriteBasket;
