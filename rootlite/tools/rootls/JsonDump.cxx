@@ -317,6 +317,8 @@ class TreeDumper {
       TypeNode t = ParseType(el->typeName);
       auto h = r.ReadVersion(el->typeName.c_str());  // one header for the member of all elements
       if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
+      if (n > static_cast<long long>(r.remaining()))  // every element takes a byte at least
+        ThrowFormat("collection of %lld elements in %zu bytes", n, r.remaining());
       for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
       r.CheckByteCount(h, el->typeName.c_str());
     } else if (el && (st == kStreamLoop || st == kOffsetL + kStreamLoop)) {
