@@ -46,7 +46,7 @@ struct WideFile {
 // One row per file of wide/ (see its README for what each exercises and whom to trust).
 const WideFile kWide[] = {
     // split collections
-    {"uproot-issue327", kJsroot, false, false},
+    {"uproot-issue327", kJsroot, true, false},
     {"uproot-issue243-new", kBoth, true, true},
     {"uproot-issue-1221", kBoth, false, false},
     {"uproot-issue367", kBoth, true, true},

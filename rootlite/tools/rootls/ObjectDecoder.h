@@ -69,6 +69,7 @@ class ObjectDecoder {
   json Memberwise(RBuffer& b, const std::string& cls, int32_t n, int version, uint32_t checksum, int depth);
   json Loop(RBuffer& b, const StreamerElement& e, const json& owner, int depth);
   json Collection(RBuffer& b, const std::string& cls, int depth);
+  json Clones(RBuffer& b, int depth);
   long long CountOf(const json& owner, const StreamerElement& e);
   void Ends(RBuffer& b, const VersionHeader& h, const std::string& what);
 
