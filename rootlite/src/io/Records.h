@@ -46,7 +46,9 @@ struct KeyHeader {
   int32_t ComputeKeyLen() const;
   // Length of the fixed fields and strings alone.
   int32_t StringsEnd() const { return ComputeKeyLen() - static_cast<int32_t>(fExtra.size()); }
-  void Read(RBuffer& b);
+  // A key's own header must fit in its fKeyLen; a keys list's copy need not: ROOT 5.28 lists a
+  // directory as TDirectoryFile while its record, whose header fKeyLen measures, says TDirectory.
+  void Read(RBuffer& b, bool checkKeyLen = true);
   void Write(WBuffer& b) const;
   bool IsCompressed() const { return fObjLen > fNbytes - fKeyLen; }
 };

@@ -93,7 +93,7 @@ void TDirectoryFile::ReadKeys() {
                           b.remaining());
   for (int32_t i = 0; i < n; ++i) {
     rootlite::KeyHeader h;
-    h.Read(b);
+    h.Read(b, false);
     if (h.fSeekKey <= 0 || h.fSeekKey >= impl.FileSize() || h.fNbytes <= 0 || h.fKeyLen <= 0)
       rootlite::ThrowFormat("key %s in directory %s points outside the file (offset %lld, %d bytes)", h.fName.c_str(),
                             GetName(), static_cast<long long>(h.fSeekKey), h.fNbytes);
