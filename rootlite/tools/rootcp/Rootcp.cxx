@@ -62,6 +62,8 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
     return std::strcmp(a->GetName(), b->GetName()) == 0 && a->GetCycle() < b->GetCycle();
   });
   for (TKey* k : keys) {
+    // after a write error nothing more reaches the copy; the error was reported once
+    if (to->GetFile()->TestBit(TFile::kWriteError)) return false;
     std::string cls = k->GetClassName();
     std::string where = path + k->GetName();
     if (cls == "TDirectory" || cls == "TDirectoryFile") {
@@ -99,16 +101,16 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
           ok = false;
           break;
         }
-        c->Fill();
+        if (c->Fill() < 0 && to->GetFile()->TestBit(TFile::kWriteError)) break;
       }
       if (c->FlushBaskets() < 0 || to->WriteTObject(c, k->GetName()) <= 0) {
-        err << "rootcp: cannot write tree " << where << "\n";
+        if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot write tree " << where << "\n";
         ok = false;
       }
       delete c;
     } else {
       if (to->WriteTObject(obj, k->GetName()) <= 0) {
-        err << "rootcp: cannot write " << where << "\n";
+        if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot write " << where << "\n";
         ok = false;
       }
       if (!from->FindObject(obj)) delete obj;
@@ -160,14 +162,20 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: " << files[1] << " exists already (use -f to replace it)\n";
     status = 1;
   } else {
-    TFile* dst = TFile::Open(files[1].c_str(), "RECREATE", src->GetTitle(),
-                             compress >= 0 ? compress : src->GetCompressionSettings());
-    if (!dst) {
+    auto* dst = new TFile(files[1].c_str(), "RECREATE", src->GetTitle(),
+                          compress >= 0 ? compress : src->GetCompressionSettings());
+    if (!dst->IsOpen()) {
       status = 1;
-    } else {
-      if (!CopyDirectory(src, dst, src, err, "")) status = 1;
-      delete dst;
+    } else if (!CopyDirectory(src, dst, src, err, "")) {
+      status = 1;
     }
+    dst->Close();
+    // the library's diagnostic said what failed; this line says what it means for the copy
+    if (dst->TestBit(TFile::kWriteError)) {
+      err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
+      status = 1;
+    }
+    delete dst;
   }
   delete src;
   if (!diag.empty()) status = 1;  // an error on the way: the copy is not faithful
