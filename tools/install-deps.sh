@@ -6,6 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgsl-dev libclang-dev clang libclang-rt-14-dev
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
       python3-iminuit
+      clang-19 libclang-19-dev libclang-cpp19-dev llvm-19-dev libreadline-dev
       librsvg2-bin libcpp-httplib-dev chromium)
 missing=()
 for p in "${pkgs[@]}"; do

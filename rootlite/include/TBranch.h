@@ -129,7 +129,7 @@ class TBranch : public TNamed, public TAttFill {
 
  protected:
   void InitFromTree(TTree* tree);
-  // Decodes entry bytes into the leaves; returns false if they do not match the leaves.
+  // Decodes entry bytes into the leaves; returns false (or throws FormatError) if they do not match the leaves.
   virtual bool DecodeEntry(const rootlite::EntryBytes& e);
   // Serialises the current values into the write buffer.
   virtual void EncodeEntry(rootlite::WBuffer& b);
@@ -205,15 +205,18 @@ class TBranch : public TNamed, public TAttFill {
  protected:
   Int_t GetEntrySlow(Long64_t entry, Int_t getall);
   void BuildPlan();
+  // The leaves' memory or layout changed: the plan and the fast paths are worked out again.
+  void InvalidatePlan();
 
  private:
   // The per-entry fast paths for one fixed-size leaf, called by GetEntry/Fill and by
   // TTree's entry loops; defined inline in tree/BranchImpl.h.
+  enum : Int_t { kTakeSlowPath = -1, kFastFillFailed = -2 };
   // Reads the entry when it is in the basket in memory and needs no decoding
-  // beyond byte order; returns the bytes read, or -1 to take the general path.
+  // beyond byte order; returns the bytes read, or kTakeSlowPath.
   inline Int_t TryFastEntry(Long64_t entry);
-  // Appends the value to the open basket; returns the bytes added, -1 to take
-  // the general path, -2 when writing the full basket failed.
+  // Appends the value to the open basket; returns the bytes added, kTakeSlowPath,
+  // or kFastFillFailed when writing the full basket failed.
   inline Int_t TryFastFill();
   friend class TTree;
 };

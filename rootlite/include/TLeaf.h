@@ -5,6 +5,8 @@
 #ifndef ROOTLITE_TLEAF_H
 #define ROOTLITE_TLEAF_H
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +99,11 @@ class TLeaf : public TNamed {
   virtual Int_t CountValue() const;
   // Type letter of a leaf list ("I", "D", ...); 0 for element leaves.
   virtual char TypeLetter() const { return 0; }
+  // Leaves whose values are stored packed (Double32_t, Float16_t): bytes per
+  // stored value (0 for every other leaf), and the unpacking of `n` stored
+  // values at `src` into the leaf's memory (which holds at least `n`).
+  virtual size_t PackedSize() const { return 0; }
+  virtual void UnpackValues(const uint8_t* src, size_t n) {}
 
   void ReadStreamer(rootlite::RBuffer& b) override;
   void WriteStreamer(rootlite::WBuffer& b) const override;

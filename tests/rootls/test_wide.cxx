@@ -58,7 +58,10 @@ const WideFile kWide[] = {
     {"uproot-issue-1229", kBoth, true, true},
     {"uproot-issue-40", kBoth, true, true},
     {"uproot-demo-double32", kBoth, true, true},
-    {"uproot-double32-float16", kUproot, false, false},
+    // Its only dump (uproot's) unpacks 32-bit ranges in steps of (xmax-xmin)/2^32 where ROOT packs
+    // and unpacks with 2^32-1 steps, and computes Float16_t ranges in float rather than double:
+    // read as ROOT reads them, values of those branches differ from that dump in the last digits.
+    {"uproot-double32-float16", kUproot, false, true},
     // format corners
     {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, false, true},

@@ -1,6 +1,10 @@
-// The rootlite prompt driven by piped scripts, in a folder holding the default file.
+// The rootlite prompt driven by piped scripts: each session is a table of
+// input and the output it must produce. One process per session, since a
+// clang interpreter costs a noticeable start-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,10 +19,11 @@ struct PromptRun {
   std::string out, err;
 };
 
-PromptRun Prompt(const testing_rl::ScratchDir& dir, const std::string& script, const std::string& options = "-l") {
+PromptRun Prompt(const testing_rl::ScratchDir& dir, const std::string& script, const std::string& args = "-l") {
   testing_rl::WriteFile(dir / "script.txt", script);
   PromptRun r;
-  r.status = testing_rl::RunCommand("cd '" + dir.path() + "' && '" ROOTLITE_PROMPT "' " + options + " < script.txt",
+  r.status = testing_rl::RunCommand("cd '" + dir.path() + "' && HOME='" + dir.path() + "' '" ROOTLITE_PROMPT "' " +
+                                        args + " < script.txt",
                                     &r.out, &r.err);
   return r;
 }
@@ -34,106 +39,296 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
+// A session: its script, and its whole standard output as a regular
+// expression ("ADDR" stands for an address).
+struct Session {
+  const char* name;
+  std::string script;
+  std::string out;
+};
+
+std::string Pattern(std::string s) {
+  std::string p;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 4, "ADDR") == 0) {
+      p += "0x[0-9a-f]+";
+      i += 3;
+    } else if (std::strchr("\\^$.|?*+()[]{}", s[i])) {
+      p += '\\';
+      p += s[i];
+    } else {
+      p += s[i];
+    }
+  }
+  return p;
+}
+
+void RunSessions(const std::vector<Session>& sessions) {
+  for (const auto& s : sessions) {
+    SCOPED_TRACE(s.name);
+    testing_rl::ScratchDir dir("prompt");
+    PromptRun r = Prompt(dir, s.script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(Pattern(s.out)))) << "--- expected:\n"
+                                                                      << s.out << "--- got:\n"
+                                                                      << r.out;
+  }
+}
+
 }  // namespace
 
+// What an expression without ';' prints, for the types ROOT users meet.
+TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
+  RunSessions({
+      {"numbers and their types as written",
+       "int x = 4096;\nx\nLong64_t n = 7;\nn\nInt_t i4 = 4096; i4\n2.5\n1.5f\n1 < 2\n'F'\nx / 3.0\n"
+       "unsigned long long big = 1ull << 40; big\nenum Color { kRed, kGreen }; kGreen\n",
+       "(int) 4096\n(Long64_t) 7\n(Int_t) 4096\n(double) 2.5000000\n(float) 1.50000f\n(bool) true\n(char) 'F'\n"
+       "(double) 1365.3333\n(unsigned long long) 1099511627776\n(Color) 1\n"},
+      {"strings, pointers and objects",
+       "\"abc\"\nconst char* s = \"tag\"; s\nTH1F* none = nullptr; none\nTNamed named(\"a\", \"b\");\nnamed\n&named\n"
+       "named.GetName()\nnullptr\ndouble arr[3] = {1, 2.5, 3}; arr\n",
+       "(const char *) \"abc\"\n(const char *) \"tag\"\n(TH1F *) nullptr\n(TNamed &) @ADDR\n(TNamed *) ADDR\n"
+       "(const char *) \"a\"\n(std::nullptr_t) nullptr\n(double[3]) { 1.0000000, 2.5000000, 3.0000000 }\n"},
+      {"statements with ';' print nothing; void calls run",
+       "int y = 1;\ny = 2;\nvoid hello() { printf(\"hello\\n\"); }\nhello()\nhello();\nprintf(\"y=%d\\n\", y); hello()\n",
+       "hello\nhello\ny=2\nhello\n"},
+  });
+}
+
+// C++ as a physicist types it: blocks over several lines, functions, classes,
+// templates, lambdas, the standard library, and the rootlite classes.
+TEST(Prompt, CppAcrossLinesWithTheRootliteClasses) {
+  RunSessions({
+      {"multi-line blocks, functions, classes",
+       "int total = 0;\n"
+       "for (int i = 0; i < 4; ++i) {\n"
+       "  total += i;\n"
+       "  printf(\"i=%d\\n\", i);\n"
+       "}\n"
+       "total\n"
+       "int square(int a) {\n"
+       "  return a * a;\n"
+       "}\n"
+       "square(12)\n"
+       "auto twice = [](double d) { return 2 * d; };\n"
+       "twice(1.25)\n"
+       "template <class T> T biggest(T a, T b) { return a > b ? a : b; }\n"
+       "biggest(3, 9)\n"
+       "struct Point { double x, y; double Norm2() const { return x * x + y * y; } };\n"
+       "Point pt{3, 4}; pt.Norm2()\n"
+       "TNamed* keep = new TNamed(\"keep\", \"\");\n"
+       "if (false) {\n"
+       "  delete keep;\n"
+       "  keep = nullptr;\n"
+       "}\n"
+       "keep != nullptr\n"
+       "/* a comment\n"
+       "   over lines */ int after = 3; after\n"
+       "std::cout << \"cout \" << 42 << std::endl;\n"
+       "std::vector<int> vec{1, 2, 3}; vec.size()\n"
+       "if (true) {\n"
+       "  .@\n"
+       "printf(\"cancelled block skipped\\n\");\n",
+       "i=0\ni=1\ni=2\ni=3\n(int) 6\n(int) 144\n(double) 2.5000000\n(int) 9\n(double) 25.000000\n(bool) true\n"
+       "(int) 3\ncout 42\n(size_type) 3\ncancelled block skipped\n"},
+      {"files, trees, a chain over three files, a histogram",
+       "for (int f = 0; f < 3; ++f) {\n"
+       "  TFile out(Form(\"part%d.root\", f), \"RECREATE\");\n"
+       "  TTree* t = new TTree(\"T\", \"t\");\n"
+       "  Int_t v = 0;\n"
+       "  t->Branch(\"v\", &v, \"v/I\");\n"
+       "  for (int i = 0; i < 5; ++i) { v = 10 * f + i; t->Fill(); }\n"
+       "  t->Write();\n"
+       "}\n"
+       "TChain ch(\"T\");\n"
+       "ch.Add(\"part0.root\"); ch.Add(\"part1.root\"); ch.Add(\"part2.root\");\n"
+       "ch.GetEntries()\n"
+       "Int_t val = 0; ch.SetBranchAddress(\"v\", &val);\n"
+       "Long64_t sum = 0;\n"
+       "for (Long64_t i = 0; i < ch.GetEntries(); ++i) { ch.GetEntry(i); sum += val; }\n"
+       "sum\n"
+       "ch.GetTreeNumber()\n"
+       "TH1F hist(\"hist\", \"values\", 30, 0, 30);\n"
+       "for (int i = 0; i < 15; ++i) hist.Fill(i % 5 + 0.5);\n"
+       "hist.GetMean()\n"
+       "hist.GetEntries()\n"
+       "gSystem->WorkingDirectory() != nullptr\n"
+       "gROOT->GetListOfFiles()->GetSize()\n"
+       "gDirectory == gROOT\n"
+       "TFile* opened = TFile::Open(\"part1.root\"); gFile == opened\n"
+       "gROOT->ProcessLine(\"6 * 7\")\n",
+       "(Long64_t) 15\n(Long64_t) 180\n(Int_t) 2\n(Double_t) 2.5000000\n(Double_t) 15.000000\n(bool) true\n"
+       "(Int_t) 1\n(bool) true\n(bool) true\n(int) 42\n(Long_t) 42\n"},
+  });
+}
+
+// A fault in one input never ends the session, and never runs again.
+TEST(Prompt, MistakesAndCrashesReturnToThePrompt) {
+  testing_rl::ScratchDir dir("prompt");
+  PromptRun r = Prompt(dir,
+                       "int good = 1;\n"
+                       "foo bar;\n"
+                       "good + 1\n"
+                       "int good = 2;\n"
+                       "good\n"
+                       "undeclared_thing + 1\n"
+                       "int nowhere(); nowhere()\n"
+                       "int nowhere() { return 3; }\n"
+                       "nowhere()\n"
+                       "TH1F* none = nullptr;\n"
+                       "none->Fill(1);\n"
+                       "printf(\"after segv\\n\");\n"
+                       "abort();\n"
+                       "printf(\"after abort\\n\");\n"
+                       "volatile int zero = 0; int ratio = 10 / zero;\n"
+                       "printf(\"after fpe\\n\");\n"
+                       "throw std::runtime_error(\"boom\");\n"
+                       "printf(\"after throw\\n\");\n"
+                       "int counter = 0;\n"
+                       "void bump() { ++counter; none->Fill(2); }\n"
+                       "bump();\n"
+                       "counter\n"
+                       "counter\n"
+                       "int deep(int n) { volatile char pad[512]; pad[0] = 1; return deep(n + 1) + pad[0]; }\n"
+                       "deep(0);\n"
+                       "gROOT->ProcessLine(\"none->Fill(3);\")\n"
+                       "printf(\"after nested crash\\n\");\n"
+                       ".T\n"
+                       ".L macro.C+\n"
+                       ".x nothere.C(1)\n"
+                       "good\n");
+  EXPECT_EQ(r.status, 1) << "a script whose inputs failed ends with status 1";
+  ExpectInOrder(r.out, {"(int) 2\n", "(int) 1\n", "(int) 3\n", "after segv\n", "after abort\n", "after fpe\n",
+                        "after throw\n", "(int) 1\n(int) 1\n", "(Long_t) 0\n", "after nested crash\n", "(int) 1\n"});
+  ExpectInOrder(r.err, {"error: unknown type name 'foo'", "error: redefinition of 'good'",
+                        "error: use of undeclared identifier 'undeclared_thing'", "Symbols not found",
+                        " *** Break *** segmentation violation", " *** Break *** abort",
+                        " *** Break *** floating point exception",
+                        "Error in <TRint::HandleTermInput()>: std::runtime_error caught: boom",
+                        " *** Break *** segmentation violation", " *** Break *** segmentation violation",
+                        " *** Break *** segmentation violation", "Error in <TRint>: .T is not supported",
+                        "Error in <ACLiC>: compiling macros into libraries (macro.C+) is not supported",
+                        "Error in <TApplication::ExecuteFile>: macro nothere.C not found"});
+}
+
+// The reader class of stripview.so, used as at ROOT's prompt.
 TEST(Prompt, ReadersFromTheDefaultFile) {
   testing_rl::ScratchDir dir("prompt");
   WriteCMSFile(dir / kDefaultFile, 6);
   PromptRun r = Prompt(dir,
-                 ".L stripview.so\n"
-                 "CMS r;\n"
-                 "r.fCurrent\n"
-                 "r.GetEntry(5)\n"
-                 "r.cmsData[3]\n"
-                 "r.Show(3);\n"
-                 "CMS* p = new CMS();\n"
-                 "p->GetEntry(4)\n"
-                 "p->LoadTree(2)\n"
-                 "p->fCurrent\n"
-                 "p->Loop();\n"
-                 "p->cmsData[511]\n"
-                 "r.cmsData[511]\n"
-                 "r.Notify()\n"
-                 "r.GetEntry(1); p->cmsData[0]\n"
-                 "r.fChain\n"
-                 "delete p;\n"
-                 "r.fChain\n"
-                 ".q\n"
-                 "r.fCurrent\n");
+                       ".L stripview.so\n"
+                       "CMS r;\n"
+                       "r.fCurrent\n"
+                       "r.GetEntry(5)\n"
+                       "r.cmsData[3]\n"
+                       "r.Show(3);\n"
+                       "CMS* p = new CMS();\n"
+                       "p->GetEntry(4)\n"
+                       "p->LoadTree(2)\n"
+                       "p->fCurrent\n"
+                       "p->Loop();\n"
+                       "p->cmsData[511]\n"
+                       "r.cmsData[511]\n"
+                       "r.Notify()\n"
+                       "r.GetEntry(1); p->cmsData[0]\n"
+                       "r.fChain\n"
+                       "delete p;\n"
+                       "r.fChain\n"
+                       "r\n"
+                       "TClass::GetClass(\"CMS\")->GetListOfMethods()->GetSize()\n"
+                       ".class CMS\n"
+                       "r.Loop();\n"
+                       ".q\n"
+                       "r.fCurrent\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   ExpectInOrder(r.out, {"(Int_t) -1\n", "(Int_t) 4096\n", "(Double_t) 5003.0000\n", "======> EVENT:3\n",
                         " cmsData         = 3000, ", "3019\n", "(Int_t) 4096\n", "(Long64_t) 2\n", "(Int_t) 0\n",
                         "(Double_t) 5511.0000\n",
                         "(Double_t) 3511.0000\n",  // r's array: the tree now reads into p's
-                        "(Bool_t) true\n", "(Double_t) 1000.0000\n", "(TTree *) 0x",
-                        "(TTree *) nullptr\n"});
+                        "(Bool_t) true\n", "(Double_t) 1000.0000\n", "(TTree *) 0x", "(TTree *) nullptr\n",
+                        "(CMS &) @0x", "(Int_t) 11\n", "class CMS", "FILE: scripts/CMS.h LINE: 19",
+                        "virtual void CMS::Loop()"});
   EXPECT_EQ(r.out.find("3020"), std::string::npos) << "Show printed more than 20 values";
   EXPECT_EQ(r.out.find("root ["), std::string::npos) << "prompt shown although stdin is not a terminal";
-  size_t last = r.out.rfind("(TTree *) nullptr\n");
-  EXPECT_EQ(r.out.substr(last), "(TTree *) nullptr\n") << "lines after .q were run";
+  EXPECT_EQ(r.out.find("(Int_t) -1", r.out.find("virtual void CMS::Loop()")), std::string::npos)
+      << "lines after .q were run";
 }
 
-TEST(Prompt, MistakesAreReportedAndTheShellCarriesOn) {
+TEST(Prompt, LibraryLoadedThroughGSystemAndAChainOfReaders) {
   testing_rl::ScratchDir dir("prompt");
-  WriteCMSFile(dir / kDefaultFile, 3);
-  struct Case {
-    const char* line;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"Foo f;", "unknown type name 'Foo'"},
-      {"r.Shoe(3)", "class CMS has no member function 'Shoe'"},
-      {"r.GetEntry()", "no CMS::GetEntry takes 0 arguments"},
-      {"r.GetEntry(1, 2)", "no CMS::GetEntry takes 2 arguments"},
-      {"r.Init(\"tree\")", "no CMS::Init takes (const char [5])"},
-      {"r.fNope", "class CMS has no data member 'fNope'"},
-      {"r.cmsData[512]", "outside the array"},
-      {"q.Show()", "use of undeclared identifier 'q'"},
-      {"CMS r;", "redefinition of 'r'"},
-      {"TTree t;", "no dictionary for class 'TTree'"},
-      {"r.fChain->Show(1)", "no dictionary for class 'TTree'"},
-      {".L CMS.C", "not a C++ interpreter"},
-      {".L nothere.so", "cannot load nothere.so"},
-      {"for (int i = 0; i < 3; ++i) r.Show(i);", "'for' is not supported"},
-  };
-  std::string script = "gSystem->Load(\"stripview.so\")\nCMS r;\n";
-  for (const auto& c : cases) script += std::string(c.line) + "\n";
-  script += "r.GetEntry(2)\n";
-  PromptRun r = Prompt(dir, script);
-  EXPECT_EQ(r.status, 0);
-  ExpectInOrder(r.out, {"(int) 0\n", "(Int_t) 4096\n"});
-  std::vector<std::string> messages;
-  for (const auto& c : cases) messages.push_back(c.message);
-  ExpectInOrder(r.err, messages);
-}
-
-TEST(Prompt, UnboundReaderWithoutTheDefaultFile) {
-  testing_rl::ScratchDir dir("prompt");
+  for (int f = 0; f < 3; ++f) WriteCMSFile(dir / ("run" + std::to_string(f) + ".root"), 2 + f, 100000.0 * f);
   PromptRun r = Prompt(dir,
-                 "gSystem->Load(\"stripview.so\");\n"
-                 "CMS r;\n"
-                 "r.fChain\n"
-                 "r.GetEntry(1)\n"
-                 "r.LoadTree(1)\n"
-                 "r.Show();\n"
-                 "r.Loop();\n"
-                 "r.Cut(4)\n");
-  EXPECT_EQ(r.status, 0);
-  ExpectInOrder(r.out, {"(TTree *) nullptr\n", "(Int_t) 0\n", "(Long64_t) -5\n", "(Int_t) 1\n"});
-  EXPECT_EQ(r.out.find("EVENT"), std::string::npos);
+                       "gSystem->Load(\"stripview\")\n"
+                       "CMS unbound;\n"
+                       "unbound.fChain\n"
+                       "unbound.LoadTree(1)\n"
+                       "TChain* chain = new TChain(\"Sarn/CMS\");\n"
+                       "for (int f = 0; f < 3; ++f) chain->Add(Form(\"run%d.root\", f));\n"
+                       "CMS c(chain);\n"
+                       "c.Loop();\n"
+                       "c.fCurrent\n"
+                       "c.cmsData[7]\n"
+                       "class Counting : public CMS {\n"
+                       " public:\n"
+                       "  using CMS::CMS;\n"
+                       "  int changes = 0;\n"
+                       "  Bool_t Notify() override { ++changes; return kTRUE; }\n"
+                       "};\n"
+                       "Counting counted(chain);\n"
+                       "counted.Loop();\n"
+                       "counted.changes\n"
+                       ".q\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectInOrder(r.out, {"(int) 0\n", "(TTree *) nullptr\n", "(Long64_t) -5\n", "(Int_t) 2\n",
+                        "(Double_t) 203007.00\n",
+                        "(int) 3\n"});
   EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;  // TFile's own diagnostic
 }
 
-TEST(Prompt, HelpBannerAndScriptFiles) {
+// rootlite -l -b -q file.root macro.C(args), .x, .L, .U, the other commands,
+// and files written at the prompt are complete after .q.
+TEST(Prompt, CommandLineMacrosAndCommands) {
   testing_rl::ScratchDir dir("prompt");
-  PromptRun help = Prompt(dir, ".help\n", "");
-  EXPECT_NE(help.out.find("not a C++ interpreter"), std::string::npos) << help.out;
-  EXPECT_EQ(help.out.find("rootlite"), 0u) << "banner expected without -l";
+  WriteCMSFile(dir / "data.root", 2);
+  testing_rl::WriteFile(dir / "add.C",
+                        "int add(int a, int b) {\n"
+                        "  printf(\"%s has %d keys\\n\", _file0->GetName(), _file0->GetListOfKeys()->GetSize());\n"
+                        "  return a + b;\n"
+                        "}\n");
+  testing_rl::WriteFile(dir / "twice.C", "double twice(double x) { return 2 * x; }\n");
+  PromptRun args = Prompt(dir, "", "-l -b -q data.root 'add.C(2, 3)'");
+  EXPECT_EQ(args.status, 0) << args.err;
+  ExpectInOrder(args.out, {"Attaching file data.root as _file0...\n", "(TFile *) 0x", "data.root has 1 keys\n",
+                           "(int) 5\n"});
 
-  testing_rl::WriteFile(dir / "first.txt", "Long64_t n = 7\nn = n\n");
-  PromptRun files = Prompt(dir, "n\n", "-l first.txt");
-  ExpectInOrder(files.out, {"(Long64_t) 7\n", "(Long64_t) 7\n", "(Long64_t) 7\n"});
-  PromptRun quit = Prompt(dir, "n\n", "-l -q first.txt");
-  EXPECT_EQ(quit.out, "(Long64_t) 7\n(Long64_t) 7\n");
+  PromptRun cmds = Prompt(dir,
+                          ".x twice.C(1.5)\n"
+                          ".x twice.C(4)\n"
+                          "twice(5)\n"
+                          ".pwd\n"
+                          ".! echo from the shell\n"
+                          ".help\n"
+                          "TFile* w = new TFile(\"written.root\", \"RECREATE\");\n"
+                          "TH1F* hw = new TH1F(\"hw\", \"written\", 4, 0, 4); hw->Fill(1); hw->Write();\n"
+                          ".ls\n"
+                          ".q\n");
+  EXPECT_EQ(cmds.status, 0) << cmds.err;
+  EXPECT_EQ(cmds.err, "");
+  ExpectInOrder(cmds.out, {"(double) 3.0000000\n", "(double) 8.0000000\n", "(double) 10.000000\n", "Rint:/\n", "from the shell\n", ".x macro.C(args)",
+                           "TFile*\t\twritten.root", "KEY: TH1F\thw;1\twritten"});
+  std::string listing;
+  EXPECT_EQ(testing_rl::RunCommand("'" ROOTLITE_ROOTLS "' '" + dir / "written.root" + "'", &listing), 0);
+  EXPECT_NE(listing.find("hw"), std::string::npos) << listing;
+
+  PromptRun banner = Prompt(dir, ".q\n", "");
+  EXPECT_EQ(banner.out.find("rootlite"), 0u) << "banner expected without -l";
+  PromptRun unloaded =
+      Prompt(dir, ".L twice.C\n.U twice.C\n.L twice.C\ntwice(1)\nint other = 1;\n.U twice.C\n.U nothing.C\n");
+  EXPECT_EQ(unloaded.status, 1);
+  ExpectInOrder(unloaded.err, {"cannot unload twice.C: only the input given last can be taken back",
+                               "nothing.C was not loaded"});
+  EXPECT_NE(unloaded.out.find("(double) 2.0000000"), std::string::npos) << unloaded.out;
 }

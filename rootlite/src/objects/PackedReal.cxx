@@ -1,5 +1,6 @@
 #include "objects/PackedReal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@ PackedReal PackedReal::FromSpec(const std::string& text, bool float16) {
   double bigint = nbits < 32 ? static_cast<double>(1u << nbits) : static_cast<double>(0xffffffffu);
   if (xmin < xmax) {
     p.fXmin = xmin;
+    p.fXmax = xmax;
     p.fFactor = bigint / (xmax - xmin);
   } else if (nbits < 15) {
     p.fXmin = nbits + 0.1;
@@ -69,9 +71,10 @@ PackedReal PackedReal::FromSpec(const std::string& text, bool float16) {
   return p;
 }
 
-PackedReal PackedReal::FromFactor(double xmin, double factor, bool float16) {
+PackedReal PackedReal::FromFactor(double xmin, double xmax, double factor, bool float16) {
   PackedReal p(float16);
   p.fXmin = xmin;
+  p.fXmax = xmax;
   p.fFactor = factor;
   return p;
 }
@@ -79,7 +82,7 @@ PackedReal PackedReal::FromFactor(double xmin, double factor, bool float16) {
 PackedReal PackedReal::OfElement(const StreamerElement& e) {
   int base = e.type % kOffsetL;
   bool float16 = base == kFloat16;
-  if (e.elementVersion == 3) return FromFactor(e.xmin, e.factor, float16);
+  if (e.elementVersion == 3) return FromFactor(e.xmin, e.xmax, e.factor, float16);
   if (!(e.bits & kHasRange)) return PackedReal(float16);
   return FromSpec(e.title, float16);
 }
@@ -115,6 +118,27 @@ double PackedReal::Read(RBuffer& b) const {
   double v = Decode(b.Here());
   b.Skip(n);
   return v;
+}
+
+void PackedReal::Write(WBuffer& b, double v) const {
+  if (fFactor != 0) {
+    double x = std::clamp(v, fXmin, fXmax);
+    b.WriteU32(static_cast<uint32_t>(0.5 + fFactor * (x - fXmin)));
+    return;
+  }
+  int nbits = MantissaBits();
+  float f = static_cast<float>(v);
+  if (nbits == 0) return b.WriteF32(f);
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  uint8_t exp = static_cast<uint8_t>(0xff & ((bits << 1) >> 24));
+  uint32_t man = ((1u << (nbits + 1)) - 1) & (bits >> (23 - nbits - 1));
+  ++man;
+  man >>= 1;
+  if (man & (1u << nbits)) man = (1u << nbits) - 1;
+  if (f < 0) man |= 1u << (nbits + 1);
+  b.WriteU8(exp);
+  b.WriteU16(static_cast<uint16_t>(man));
 }
 
 }  // namespace rootlite

@@ -31,10 +31,11 @@ class PackedReal {
   // (also arrays and pointers to arrays of them).
   static PackedReal OfElement(const StreamerElement& e);
   // From the three numbers ROOT keeps (version 3 elements store them).
-  static PackedReal FromFactor(double xmin, double factor, bool float16);
+  static PackedReal FromFactor(double xmin, double xmax, double factor, bool float16);
 
   bool IsFloat16() const { return fFloat16; }
   double Xmin() const { return fXmin; }
+  double Xmax() const { return fXmax; }
   double Factor() const { return fFactor; }
   // Bits of a truncated mantissa (0: a plain float).
   int MantissaBits() const;
@@ -45,10 +46,13 @@ class PackedReal {
   double Read(RBuffer& b) const;
   // Decodes from raw big-endian bytes, which must hold Size() bytes.
   double Decode(const uint8_t* p) const;
+  // Packs one value as ROOT does (clamped into a range, mantissa rounded).
+  void Write(WBuffer& b, double v) const;
 
  private:
   bool fFloat16 = false;
   double fXmin = 0;    // with fFactor == 0: the mantissa bits (as ROOT keeps them)
+  double fXmax = 0;
   double fFactor = 0;
 };
 

@@ -8,49 +8,80 @@ namespace rootlite {
 
 namespace {
 
+// The TBasket fields that end a basket's key header (kBasketFieldsSize bytes).
+struct BasketFields {
+  int16_t version = 0;
+  int32_t bufferSize = 0;
+  int32_t nevbufsize = 0;  // fixed entry size (its sign does not matter here)
+  int32_t nevbuf = 0;      // entries
+  int32_t last = 0;        // end of the entry data
+  uint8_t flag = 0;
+};
+
+BasketFields ReadBasketFields(RBuffer& b) {
+  BasketFields f;
+  f.version = b.ReadI16();
+  f.bufferSize = b.ReadI32();
+  f.nevbufsize = b.ReadI32();
+  f.nevbuf = b.ReadI32();
+  f.last = b.ReadI32();
+  f.flag = b.ReadU8();
+  if (f.nevbufsize < 0) f.nevbufsize = -f.nevbufsize;
+  return f;
+}
+
+// What the flag of a basket streamed inside its branch record says follows its fields.
+bool HasOffsetArray(uint8_t flag) { return flag % 10 != 2; }
+bool HasDisplacements(uint8_t flag) { return flag > 40; }
+bool HasEntryData(uint8_t flag) { return flag == 1 || flag > 10; }
+
+// Checks that the nevbuf entries of a basket lie inside [keylen, last]: its offsets
+// (`last` appended) ascend within it, or nevbuf entries of nevbufsize bytes fit in it.
+// `branchName` is null for a basket embedded in its branch record.
+void CheckEntryLayout(const BasketCache& c, int32_t nevbuf, const char* branchName) {
+  const char* what = branchName ? "basket of branch " : "embedded basket";
+  const char* name = branchName ? branchName : "";
+  if (c.hasOffsets) {
+    int32_t prev = c.keylen;
+    for (int32_t i = 0; i < nevbuf; ++i) {
+      int32_t o = c.offsets[i];
+      if (o < prev || o > c.last)
+        ThrowFormat("%s%s: entry %d starts at byte %d, outside [%d, %d]", what, name, i, o, prev, c.last);
+      prev = o;
+    }
+  } else if (nevbuf > 0) {
+    int64_t need = static_cast<int64_t>(nevbuf) * c.nevbufsize;
+    if (c.nevbufsize <= 0 || c.keylen + need > c.last)
+      ThrowFormat("%s%s: %d entries of %d bytes do not fit in %d bytes", what, name, nevbuf, c.nevbufsize,
+                  c.last - c.keylen);
+  }
+}
+
 // Parses the TBasket fields and the offset table of a basket buffer whose
 // first fKeyLen bytes are the key header area.
 void ParseBasket(BasketCache& c, size_t fieldsPos, const char* branchName) {
   RBuffer b(c.bytes.data(), c.bytes.size());
   b.SetPos(fieldsPos);
-  int16_t version = b.ReadI16();
-  (void)version;
-  b.ReadI32();  // fBufferSize
-  int32_t nevbufsize = b.ReadI32();
-  int32_t nevbuf = b.ReadI32();
-  int32_t last = b.ReadI32();
-  b.ReadU8();  // flag
-  if (nevbufsize < 0) nevbufsize = -nevbufsize;
-  int32_t keylen = c.keylen;
-  if (nevbuf < 0 || last < keylen || static_cast<size_t>(last) > c.bytes.size())
+  BasketFields f = ReadBasketFields(b);
+  if (f.nevbuf < 0 || f.last < c.keylen || static_cast<size_t>(f.last) > c.bytes.size())
     ThrowFormat("basket of branch %s declares %d entries ending at byte %d of a %zu-byte record (header %d bytes)",
-                branchName, nevbuf, last, c.bytes.size(), keylen);
-  c.last = last;
-  c.nevbufsize = nevbufsize;
+                branchName, f.nevbuf, f.last, c.bytes.size(), c.keylen);
+  c.last = f.last;
+  c.nevbufsize = f.nevbufsize;
   c.offsets.clear();
-  c.hasOffsets = static_cast<size_t>(last) + 4 <= c.bytes.size() && nevbuf > 0;
+  // the offset table follows the entry data
+  c.hasOffsets = static_cast<size_t>(f.last) + 4 <= c.bytes.size() && f.nevbuf > 0;
   if (c.hasOffsets) {
-    b.SetPos(static_cast<size_t>(last));
+    b.SetPos(static_cast<size_t>(f.last));
     int32_t n = b.ReadI32();
-    if (n < nevbuf || static_cast<size_t>(n) > b.remaining() / 4)
-      ThrowFormat("basket of branch %s has an offset table of %d entries for %d entries", branchName, n, nevbuf);
-    c.offsets.resize(static_cast<size_t>(nevbuf) + 1);
-    b.ReadArray(c.offsets.data(), static_cast<size_t>(nevbuf));
-    c.offsets[nevbuf] = last;
-    int32_t prev = keylen;
-    for (int32_t i = 0; i < nevbuf; ++i) {
-      int32_t o = c.offsets[i];
-      if (o < prev || o > last)
-        ThrowFormat("basket of branch %s: entry %d starts at byte %d, outside [%d, %d]", branchName, i, o, prev, last);
-      prev = o;
-    }
-  } else if (nevbuf > 0) {
-    int64_t need = static_cast<int64_t>(nevbuf) * nevbufsize;
-    if (nevbufsize <= 0 || keylen + need > last)
-      ThrowFormat("basket of branch %s: %d entries of %d bytes do not fit in %d bytes", branchName, nevbuf,
-                  nevbufsize, last - keylen);
+    if (n < f.nevbuf || static_cast<size_t>(n) > b.remaining() / 4)
+      ThrowFormat("basket of branch %s has an offset table of %d entries for %d entries", branchName, n, f.nevbuf);
+    c.offsets.resize(static_cast<size_t>(f.nevbuf) + 1);
+    b.ReadArray(c.offsets.data(), static_cast<size_t>(f.nevbuf));
+    c.offsets[f.nevbuf] = f.last;
   }
-  c.end = c.first + nevbuf;
+  CheckEntryLayout(c, f.nevbuf, branchName);
+  c.end = c.first + f.nevbuf;
 }
 }  // namespace
 
@@ -67,7 +98,7 @@ void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t firs
 
 void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
                       BasketCache& cache) {
-  cache.index = -1;
+  cache.index = kNoBasket;
   if (seek <= 0 || nbytes <= 0)
     ThrowFormat("basket of branch %s at offset %lld (%d bytes) lies outside the file", branchName,
                 static_cast<long long>(seek), nbytes);
@@ -79,7 +110,7 @@ void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const
                         BasketCache& cache) {
   const KeyHeader& h = s.header;
   int64_t seek = h.fSeekKey;
-  cache.index = -1;
+  cache.index = kNoBasket;
   if (s.compressed) FileImpl::UnzipRecord(h, s.stored, cache.bytes);
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
@@ -134,33 +165,28 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
   b.ReadTStringView();
   b.ReadTStringView();
   b.ReadTStringView();
-  b.ReadI16();  // TBasket version
-  b.ReadI32();  // fBufferSize
-  int32_t nevbufsize = b.ReadI32();
-  int32_t nevbuf = b.ReadI32();
-  int32_t last = b.ReadI32();
-  uint8_t flag = b.ReadU8();
-  if (nevbufsize < 0) nevbufsize = -nevbufsize;
+  BasketFields f = ReadBasketFields(b);
+  int32_t nevbuf = f.nevbuf, last = f.last;
   if (nevbuf <= 0 || keylen < 0 || last < keylen) return false;
   std::vector<int32_t> offsets;
-  if (flag % 10 != 2) {
+  if (HasOffsetArray(f.flag)) {
     int32_t n = b.ReadI32();
     if (n < 0 || static_cast<size_t>(n) > b.remaining() / 4) ThrowFormat("embedded basket declares %d offsets", n);
     offsets.resize(static_cast<size_t>(n));
     b.ReadArray(offsets.data(), offsets.size());
-    if (flag > 40) {
+    if (HasDisplacements(f.flag)) {
       int32_t nd = b.ReadI32();
       if (nd < 0 || static_cast<size_t>(nd) > b.remaining() / 4) ThrowFormat("embedded basket declares %d displacements", nd);
       b.Skip(static_cast<size_t>(nd) * 4);
     }
   }
-  if (!(flag == 1 || flag > 10)) return false;
+  if (!HasEntryData(f.flag)) return false;
   if (static_cast<size_t>(last) > end - b.pos()) ThrowFormat("embedded basket of %d bytes overruns its record", last);
   c.bytes.assign(b.Here(), b.Here() + last);
   b.Skip(static_cast<size_t>(last));
   c.keylen = keylen;
   c.last = last;
-  c.nevbufsize = nevbufsize;
+  c.nevbufsize = f.nevbufsize;
   c.hasOffsets = !offsets.empty();
   c.first = 0;
   c.end = nevbuf;
@@ -168,14 +194,8 @@ bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {
     if (offsets.size() < static_cast<size_t>(nevbuf)) ThrowFormat("embedded basket has %zu offsets for %d entries", offsets.size(), nevbuf);
     c.offsets.assign(offsets.begin(), offsets.begin() + nevbuf);
     c.offsets.push_back(last);
-    int32_t prev = keylen;
-    for (int32_t i = 0; i < nevbuf; ++i) {
-      if (c.offsets[i] < prev || c.offsets[i] > last) ThrowFormat("embedded basket entry %d starts outside its data", i);
-      prev = c.offsets[i];
-    }
-  } else if (static_cast<int64_t>(nevbuf) * nevbufsize + keylen > last || nevbufsize <= 0) {
-    ThrowFormat("embedded basket: %d entries of %d bytes do not fit", nevbuf, nevbufsize);
   }
+  CheckEntryLayout(c, nevbuf, nullptr);
   return true;
 }
 
@@ -209,18 +229,18 @@ bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf,
   return true;
 }
 
-bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
-                       int32_t& objlen, int32_t& keylenOut, int64_t& seek) {
+std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                                               const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle) {
   KeyHeader h;
-  if (!PrepareBasketRecord(tree, branch, buf, offsets, nev, cycle, h)) return false;
+  if (!PrepareBasketRecord(tree, branch, buf, offsets, nev, cycle, h)) return std::nullopt;
   int32_t n = file.WriteRecord(h, buf, branch.GetCompressionSettings());
-  if (n <= 0) return false;
-  nbytes = n;
-  objlen = h.fObjLen;
-  keylenOut = h.fKeyLen;
-  seek = h.fSeekKey;
-  return true;
+  if (n <= 0) return std::nullopt;
+  WrittenBasket w;
+  w.nbytes = n;
+  w.objlen = h.fObjLen;
+  w.keylen = h.fKeyLen;
+  w.seek = h.fSeekKey;
+  return w;
 }
 
 }  // namespace rootlite

@@ -11,6 +11,7 @@
 #define ROOTLITE_TREE_BASKETS_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "TBranch.h"
@@ -18,9 +19,12 @@
 
 namespace rootlite {
 
+// BasketCache::index of an empty cache.
+constexpr int kNoBasket = -1;
+
 // A basket held in memory for reading.
 struct BasketCache {
-  int index = -1;           // basket number
+  int index = kNoBasket;    // basket number
   int64_t first = 0;        // first entry
   int64_t end = 0;          // one past the last entry
   int32_t keylen = 0;
@@ -29,7 +33,7 @@ struct BasketCache {
   bool hasOffsets = false;
   std::vector<uint8_t> bytes;   // key header area + payload
   std::vector<int32_t> offsets; // entry starts, and `last` appended
-  void Reset() { index = -1; }
+  void Reset() { index = kNoBasket; }
 };
 
 // Bytes of TBasket fields at the end of a basket's key header.
@@ -64,6 +68,14 @@ void EntryInBasket(const BasketCache& cache, int64_t entry, EntryBytes& out, con
 // entries. False if the basket holds no data.
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& cache);
 
+// Where a basket record was written and how long it is.
+struct WrittenBasket {
+  int32_t nbytes = 0;  // record length in the file
+  int32_t objlen = 0;  // payload length before compression
+  int32_t keylen = 0;
+  int64_t seek = 0;
+};
+
 // Completes the open basket of `branch` in buf (its offset table) and the key
 // header of its record; false if buf cannot hold the key header.
 bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf, const std::vector<int32_t>& offsets,
@@ -71,9 +83,9 @@ bool PrepareBasketRecord(const TTree& tree, const TBranch& branch, WBuffer& buf,
 
 // Writes the open basket of `branch`: buf holds room for the key header and the
 // entries; offsets are the entry starts (empty for fixed-size entries).
-bool WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
-                       const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle, int32_t& nbytes,
-                       int32_t& objlen, int32_t& keylen, int64_t& seek);
+// Returns nullopt when the record cannot be written.
+std::optional<WrittenBasket> WriteBasketRecord(FileImpl& file, const TTree& tree, const TBranch& branch, WBuffer& buf,
+                                               const std::vector<int32_t>& offsets, int32_t nev, int32_t cycle);
 
 }  // namespace rootlite
 

@@ -20,7 +20,8 @@ struct LeafPlan {
   TLeaf* leaf;
   TLeaf* count;
   int32_t len;   // fixed elements (per count unit for variable arrays)
-  uint8_t elem;  // bytes per element
+  uint8_t elem;  // bytes per element in memory
+  uint8_t packed;  // bytes per stored element of Double32_t/Float16_t leaves (0 for others)
   bool isString;
 };
 
@@ -50,7 +51,7 @@ struct BranchImpl {
 }  // namespace rootlite
 
 inline Int_t TBranch::TryFastEntry(Long64_t entry) {
-  if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return -1;
+  if (!(entry >= fFastFirst && entry < fFastEnd) || TestBit(kDoNotProcess)) return kTakeSlowPath;
   const uint8_t* p = fFastData + static_cast<size_t>(entry - fFastFirst) * fFastSize;
   rootlite::CopyFromBE(fFastDst, p, fFastCount, fFastElem);
   fReadEntry = entry;
@@ -58,15 +59,15 @@ inline Int_t TBranch::TryFastEntry(Long64_t entry) {
 }
 
 inline Int_t TBranch::TryFastFill() {
-  if (!fFastFill || TestBit(kDoNotProcess)) return -1;
+  if (!fFastFill || TestBit(kDoNotProcess)) return kTakeSlowPath;
   rootlite::WBuffer& buf = fImpl->writeBuf;
-  if (buf.pos() == 0) return -1;
+  if (buf.pos() == 0) return kTakeSlowPath;
   uint8_t* p = buf.Extend(fFastSize);
   rootlite::CopyToBE(p, fFastSrc, fFastCount, fFastElem);
   ++fWriteNev;
   ++fEntries;
   ++fEntryNumber;
-  if (buf.pos() + fFastSize >= static_cast<size_t>(fBasketSize) && WriteBasket() < 0) return -2;
+  if (buf.pos() + fFastSize >= static_cast<size_t>(fBasketSize) && WriteBasket() < 0) return kFastFillFailed;
   return static_cast<Int_t>(fFastSize);
 }
 

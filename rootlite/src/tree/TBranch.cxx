@@ -211,9 +211,7 @@ void TBranch::AllocateOwnMemory() {
 
 void TBranch::SetAddress(void* add) {
   if (fRawSource) fRawSource = nullptr;
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   fAddress = static_cast<char*>(add);
   for (TObject* o : fLeaves) {
     auto* l = static_cast<TLeaf*>(o);
@@ -222,9 +220,7 @@ void TBranch::SetAddress(void* add) {
 }
 
 void TBranch::ResetAddress() {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   fAddress = nullptr;
   for (TObject* o : fLeaves) static_cast<TLeaf*>(o)->SetAddress(nullptr);
   for (TObject* o : fBranches) static_cast<TBranch*>(o)->ResetAddress();
@@ -302,6 +298,9 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
   for (TObject* o : fLeaves)
     if (!o) fRaw = true;
   fLeaves.Compress();
+  // packed values (Double32_t, Float16_t) are unpacked for reading; copies keep the stored bytes
+  for (TObject* o : fLeaves)
+    if (auto* l = dynamic_cast<TLeaf*>(o); l && l->PackedSize() > 0) fRaw = true;
   fBranches.Compress();
   for (TObject* o : fLeaves)
     if (!dynamic_cast<TLeaf*>(o)) ThrowFormat("branch %s lists a %s among its leaves", GetName(), o->ClassName());
@@ -511,6 +510,12 @@ bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   return true;
 }
 
+void TBranch::InvalidatePlan() {
+  fPlanReady = false;
+  fFastFill = false;
+  fFastFirst = fFastEnd = 0;
+}
+
 void TBranch::BuildPlan() {
   std::vector<rootlite::LeafPlan>& plan = fImpl->plan;
   plan.clear();
@@ -522,10 +527,11 @@ void TBranch::BuildPlan() {
     p.len = l->GetLenStatic();
     p.isString = dynamic_cast<TLeafC*>(l) != nullptr;
     p.elem = static_cast<uint8_t>(p.isString ? 1 : l->GetLenType());
+    p.packed = static_cast<uint8_t>(p.isString ? 0 : l->PackedSize());
     plan.push_back(p);
   }
   fPlanReady = true;
-  fFast = !fRaw && !fRawSource && plan.size() == 1 && !plan[0].isString && !plan[0].count &&
+  fFast = !fRaw && !fRawSource && plan.size() == 1 && !plan[0].isString && !plan[0].count && !plan[0].packed &&
           fBranches.GetEntriesFast() == 0 &&
           (plan[0].elem == 1 || plan[0].elem == 2 || plan[0].elem == 4 || plan[0].elem == 8);
   fFastFill = fFast && fEntryOffsetLen == 0 && plan[0].leaf->GetAddress() && !plan[0].leaf->IsRange();
@@ -545,52 +551,35 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
   size_t left = e.size;
   size_t nleaves = plan.size();
   // the common case: one leaf of fixed size
-  if (nleaves == 1 && !plan[0].isString && !plan[0].count) {
+  if (nleaves == 1 && !plan[0].isString && !plan[0].count && !plan[0].packed) {
     const rootlite::LeafPlan& lp = plan[0];
     size_t n = static_cast<size_t>(lp.len);
     if (n * lp.elem != left || !lp.leaf->GetAddress()) {
       if (n * lp.elem > left) return false;
       if (!lp.leaf->GetAddress()) lp.leaf->EnsureCapacity(static_cast<Int_t>(n));
     }
-    void* dst = lp.leaf->GetAddress();
-    if (n == 1 && lp.elem == 8) {
-      uint64_t v = rootlite::LoadBE<uint64_t>(p);
-      std::memcpy(dst, &v, 8);
-    } else if (n == 1 && lp.elem == 4) {
-      uint32_t v = rootlite::LoadBE<uint32_t>(p);
-      std::memcpy(dst, &v, 4);
-    } else {
-      rootlite::CopyFromBE(dst, p, n, lp.elem);
-    }
+    rootlite::CopyFromBE(lp.leaf->GetAddress(), p, n, lp.elem);
     return true;
   }
   for (size_t i = 0; i < nleaves; ++i) {
     const rootlite::LeafPlan& lp = plan[i];
     TLeaf* l = lp.leaf;
     if (lp.isString) {
-      if (left < 1) return false;
-      size_t len = p[0];
-      size_t head = 1;
-      if (len == 255) {
-        if (left < 5) return false;
-        int32_t l32 = rootlite::LoadBE<int32_t>(p + 1);
-        if (l32 < 0) return false;
-        len = static_cast<size_t>(l32);
-        head = 5;
-      }
-      if (len > left - head) return false;
+      rootlite::RBuffer sb(p, left);
+      std::string_view s = sb.ReadTStringView();
+      size_t len = s.size();
       if (l->UsesOwnBuffer() || !l->GetAddress()) l->EnsureCapacity(static_cast<Int_t>(len + 1));
       size_t cap = l->UsesOwnBuffer() ? len + 1 : static_cast<size_t>(std::max(l->GetLenStatic(), 1));
       size_t copy = std::min(len, cap - 1);
       auto* dst = static_cast<char*>(l->GetAddress());
-      std::memcpy(dst, p + head, copy);
+      std::memcpy(dst, s.data(), copy);
       dst[copy] = 0;
-      p += head + len;
-      left -= head + len;
+      p += sb.pos();
+      left -= sb.pos();
       continue;
     }
-    size_t elem = lp.elem;
-    if (elem != 1 && elem != 2 && elem != 4 && elem != 8) return false;
+    size_t elem = lp.packed ? lp.packed : lp.elem;
+    if (elem != 1 && elem != 2 && elem != 3 && elem != 4 && elem != 8) return false;
     size_t n;
     if (lp.count) {
       if (nleaves == 1) {
@@ -612,7 +601,10 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
         ThrowFormat("branch %s: entry holds %zu values of leaf %s, more than the %d its count leaf allows",
                     GetName(), n, l->GetName(), l->Capacity());
     }
-    rootlite::CopyFromBE(l->GetAddress(), p, n, elem);
+    if (lp.packed)
+      l->UnpackValues(p, n);
+    else
+      rootlite::CopyFromBE(l->GetAddress(), p, n, elem);
     p += n * elem;
     left -= n * elem;
   }
@@ -634,7 +626,7 @@ void TBranch::UpdateFastWindow() {
 
 Int_t TBranch::GetEntry(Long64_t entry, Int_t getall) {
   Int_t n = TryFastEntry(entry);
-  return n >= 0 ? n : GetEntrySlow(entry, getall);
+  return n != kTakeSlowPath ? n : GetEntrySlow(entry, getall);
 }
 
 Int_t TBranch::GetEntrySlow(Long64_t entry, Int_t getall) {
@@ -742,7 +734,7 @@ Int_t TBranch::AppendEntry(const uint8_t* data, size_t n) {
 Int_t TBranch::Fill() {
   Int_t fast = TryFastFill();
   if (fast >= 0) return fast;
-  if (fast == -2) return -1;
+  if (fast == kFastFillFailed) return -1;
   if (TestBit(kDoNotProcess)) return 0;
   if (!fPlanReady) BuildPlan();
   Int_t nbytes = 0;
@@ -817,19 +809,17 @@ Int_t TBranch::WriteBasket(bool flush) {
     }
     return 0;
   }
-  int32_t nbytes = 0, objlen = 0, keylen = 0;
-  int64_t seek = 0;
-  bool ok = rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev,
-                                        fWriteBasket, nbytes, objlen, keylen, seek);
+  std::optional<rootlite::WrittenBasket> w =
+      rootlite::WriteBasketRecord(f->Impl(), *fTree, *this, m.writeBuf, m.writeOffsets, fWriteNev, fWriteBasket);
   m.writeBuf.Clear();
   m.writeOffsets.clear();
   fWriteNev = 0;
-  if (!ok) return -1;  // reported once by the file (after a write error, later baskets fail silently)
+  if (!w) return -1;  // reported once by the file (after a write error, later baskets fail silently)
   fBasketEntry[fWriteBasket] = first;
   ++fWriteBasket;
   fBasketEntry[fWriteBasket] = fEntries;
-  BasketWritten(fWriteBasket - 1, nbytes, keylen, objlen, seek, false);
-  return nbytes;
+  BasketWritten(fWriteBasket - 1, w->nbytes, w->keylen, w->objlen, w->seek, false);
+  return w->nbytes;
 }
 
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
@@ -928,9 +918,7 @@ TBranch* TBranch::CloneStructure(TTree* tree, TBranch* parent) {
 }
 
 void TBranch::ShareMemoryWith(TBranch* source) {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   if (source->fRaw) {
     fRawSource = source;
     return;
@@ -952,9 +940,7 @@ void TBranch::OwnBufferMoved() {
 }
 
 void TBranch::DetachMemory() {
-  fPlanReady = false;
-  fFastFill = false;
-  fFastFirst = fFastEnd = 0;
+  InvalidatePlan();
   if (fRawSource) {
     fRawEntry = fRawSource->RawEntry();
     fRawSource = nullptr;

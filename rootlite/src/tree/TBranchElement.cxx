@@ -9,6 +9,7 @@
 #include "TTree.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
+#include "objects/PackedReal.h"
 #include "objects/StreamerInfo.h"
 #include "tree/Collections.h"
 
@@ -377,8 +378,26 @@ bool TBranchElement::DecodeEntry(const rootlite::EntryBytes& e) {
   // a member of a basic type read into a bound address (decomposed reading)
   if (fAddress && fStreamerType > 0 && fStreamerType < 40) {
     int base = fStreamerType >= 20 ? fStreamerType - 20 : fStreamerType;
+    if (base == rootlite::kDouble32 || base == rootlite::kFloat16) {
+      // packed as the member's description says; unpacked into double or float
+      const rootlite::StreamerElement* el = Element();
+      rootlite::PackedReal packed = el ? rootlite::PackedReal::OfElement(*el) : rootlite::PackedReal(base == rootlite::kFloat16);
+      size_t size = packed.Size();
+      size_t n = e.size / size;
+      if (n * size != e.size) return false;
+      for (size_t i = 0; i < n; ++i) {
+        double v = packed.Decode(e.data + i * size);
+        if (base == rootlite::kDouble32) {
+          std::memcpy(fAddress + i * sizeof(double), &v, sizeof(double));
+        } else {
+          float f = static_cast<float>(v);
+          std::memcpy(fAddress + i * sizeof(float), &f, sizeof(float));
+        }
+      }
+      return true;
+    }
     size_t elem = BasicSize(base);
-    if (!elem || base == rootlite::kDouble32 || base == rootlite::kFloat16) return true;
+    if (!elem) return true;
     size_t n = e.size / elem;
     if (n * elem != e.size) return false;
     rootlite::CopyFromBE(fAddress, e.data, n, elem);

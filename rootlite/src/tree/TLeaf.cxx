@@ -220,7 +220,9 @@ Int_t TLeafBasic<T, L, C>::CountValue() const {
   } else {
     T v;
     std::memcpy(&v, fAddress, sizeof(T));
-    if (fIsUnsigned) {
+    if constexpr (std::is_floating_point_v<T>) {
+      return static_cast<Int_t>(v);
+    } else if (fIsUnsigned) {
       using U = std::make_unsigned_t<T>;
       U u = static_cast<U>(v);
       return u > static_cast<U>(0x7fffffff) ? 0x7fffffff : static_cast<Int_t>(u);
@@ -287,6 +289,8 @@ template class TLeafBasic<Float_t, 'F', kFloat_t>;
 template class TLeafBasic<Double_t, 'D', kDouble_t>;
 template class TLeafBasic<Bool_t, 'O', kBool_t>;
 template class TLeafBasic<Int_t, 'C', kCharStar>;
+template class TLeafBasic<Double_t, 'd', kDouble32_t>;
+template class TLeafBasic<Float_t, 'f', kFloat16_t>;
 
 void TLeafC::PrintValue(Int_t) const {
   if (fAddress) std::printf("%s", static_cast<const char*>(fAddress));

@@ -235,7 +235,10 @@ Int_t TTree::SetBranchAddressChecked(const char* bname, void* add, TBranch** ptr
     else
       b->SetAddress(add);
   } else {
-    if (t.dataType != want.dataType && t.dataType != kChar_t && want.dataType != 0 && t.dataType != 0) {
+    // Double32_t and Float16_t are double and float in memory
+    auto inMemory = [](int d) { return d == kDouble32_t ? kDouble_t : d == kFloat16_t ? kFloat_t : d; };
+    if (inMemory(t.dataType) != inMemory(want.dataType) && t.dataType != kChar_t && want.dataType != 0 &&
+        t.dataType != 0) {
       Error("SetBranchAddress",
             "The pointer type given \"%s\" (%d) does not correspond to the type needed \"%s\" (%d) by the branch: %s",
             rootlite::DataTypeName(t.dataType), t.dataType, rootlite::DataTypeName(want.dataType), want.dataType,
@@ -301,7 +304,7 @@ Int_t TTree::GetEntry(Long64_t entry, Int_t getall) {
   for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
     auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
     Int_t n = b->TryFastEntry(entry);
-    if (n < 0) n = b->GetEntry(entry, getall);
+    if (n == TBranch::kTakeSlowPath) n = b->GetEntry(entry, getall);
     if (n < 0) return -1;
     nbytes += n;
   }
@@ -316,7 +319,7 @@ Int_t TTree::Fill() {
   for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
     auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
     Int_t n = b->TryFastFill();
-    if (n == -1) n = b->Fill();
+    if (n == TBranch::kTakeSlowPath) n = b->Fill();
     if (n < 0)
       failed = true;
     else
@@ -463,11 +466,7 @@ void TTree::CopyStructureInto(TTree* c) {
     };
     de->SetBranchCount(find(se->GetBranchCount()), find(se->GetBranchCount2()));
   }
-  ForEachBranch(c->fBranches, [](TBranch* b) {
-    b->fPlanReady = false;
-    b->fFastFill = false;
-    b->fFastFirst = b->fFastEnd = 0;
-  });
+  ForEachBranch(c->fBranches, [](TBranch* b) { b->InvalidatePlan(); });
   for (auto& [s, d] : leafMap) {
     if (s->GetLeafCount()) {
       auto it = leafMap.find(s->GetLeafCount());
@@ -487,12 +486,13 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
   CopyStructureInto(c);
   c->fCloneSource = this;
   AddClone(c);
-  // classes of object branches that this library does not describe itself travel
-  // with the clone: copy their descriptions from the source file
+  // classes of object branches and leaves (TLeafD32 ...) that this library does not
+  // describe itself travel with the clone: copy their descriptions from the source file
   TFile* out = c->GetCurrentFile();
   TFile* in = GetCurrentFile();
   if (out && out->IsWritable() && in && in->IsOpen()) {
     ForEachBranch(fBranches, [&](TBranch* b) {
+      for (TObject* l : *b->GetListOfLeaves()) rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), l->ClassName(), true);
       if (auto* be = dynamic_cast<TBranchElement*>(b)) {
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetClassName(), true);
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetParentName(), true);

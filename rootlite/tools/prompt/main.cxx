@@ -1,57 +1,41 @@
-// rootlite: the prompt, as users type `root -l`.
+// rootlite: the C++ prompt, as users type `root`.
 //
-//   rootlite [-l] [-b] [-n] [-q] [FILE...]
+//   rootlite [-l] [-b] [-n] [-q] [FILE.root...] [macro.C[(args)]...]
 //
-// Reads statements from each FILE, then (unless -q) from standard input, one
-// per line, and runs them with the command shell (see Shell.h). The prompt
-// "root [N] " is shown only when standard input is a terminal.
-#include <unistd.h>
-
+// ROOT files given as arguments are opened as _file0, _file1, ...; macros are
+// run as with .x. Then (unless -q) inputs are read from standard input: with
+// line editing, history and "root [N]" prompts on a terminal, as a script
+// otherwise. The exit status is 0 unless an input of a session that does not
+// read a terminal failed, or an argument failed.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "Shell.h"
-#include "TROOT.h"
+#include "LineReader.h"
+#include "Prompt.h"
 
 namespace {
 void Usage() {
-  std::printf("usage: rootlite [-l] [-b] [-n] [-q] [FILE...]\n"
-              "  -l  no banner    -b, -n  accepted for compatibility    -q  quit after the FILEs\n"
-              "Each FILE holds shell statements, one per line; .help lists them.\n");
+  std::printf("usage: rootlite [-l] [-b] [-n] [-q] [FILE.root...] [macro.C[(args)]...]\n"
+              "  -l  no banner    -b, -n  accepted for compatibility    -q  quit after the arguments\n"
+              "A C++ prompt; .help lists its commands.\n");
 }
 
-// Runs the lines of `in`; false once .q was given.
-bool Run(std::istream& in, rootlite::Shell& shell, bool interactive) {
-  std::string line;
-  int n = 0;
-  for (;;) {
-    if (interactive) {
-      std::printf("root [%d] ", n);
-      std::fflush(stdout);
-    }
-    if (!std::getline(in, line)) {
-      if (interactive) std::printf("\n");
-      return true;
-    }
-    ++n;
-    gROOT->ProcessLine(line.c_str());
-    if (shell.QuitRequested()) return false;
-  }
+bool EndsWith(const std::string& s, const char* end) {
+  size_t n = std::strlen(end);
+  return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool banner = true, quitAfterFiles = false;
-  std::vector<std::string> files;
+  bool banner = true, quitAfterArgs = false;
+  std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-l") banner = false;
     else if (a == "-b" || a == "-n") continue;
-    else if (a == "-q") quitAfterFiles = true;
+    else if (a == "-q") quitAfterArgs = true;
     else if (a == "-h" || a == "--help" || a == "-?") {
       Usage();
       return 0;
@@ -60,24 +44,25 @@ int main(int argc, char** argv) {
       Usage();
       return 1;
     } else {
-      files.push_back(a);
+      args.push_back(a);
     }
   }
 
-  rootlite::Shell shell;
-  shell.InstallAsLineProcessor();
-  if (banner) {
-    std::printf("rootlite: a command shell over the class dictionaries of loaded libraries\n"
-                "(not a C++ interpreter). Type .help for the statements it runs, .q to quit.\n");
+  auto prompt = rootlite::Prompt::Create();
+  if (!prompt) return 1;
+  rootlite::LineReader reader(stdin);
+  if (banner)
+    std::printf("rootlite: a C++ prompt on clang's interpreter, with every rootlite class known.\n"
+                "Type .help for the commands, .q to quit.\n");
+  for (const auto& a : args) {
+    if (EndsWith(a, ".root")) prompt->AttachFile(a);
+    else prompt->ExecuteMacro(a);
+    if (prompt->QuitRequested()) break;
   }
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    if (!in) {
-      std::fprintf(stderr, "rootlite: cannot open %s\n", f.c_str());
-      continue;
-    }
-    if (!Run(in, shell, false)) return 0;
-  }
-  if (!quitAfterFiles) Run(std::cin, shell, isatty(0));
-  return 0;
+  int argErrors = prompt->Errors();
+  if (!quitAfterArgs && !prompt->QuitRequested()) prompt->Run(reader);
+  // Mistakes typed at a terminal were seen and corrected by their user; those
+  // of the arguments and of a script are the session's result.
+  bool failed = argErrors > 0 || (prompt->Errors() > 0 && !reader.IsTerminal());
+  prompt->Exit(failed ? 1 : 0);
 }

@@ -170,6 +170,11 @@ class TreeDumper {
       } else {
         int code = LeafCode(l);
         size_t size = BasicSize(code);
+        // Double32_t and Float16_t leaves: packed as their title's range spec says
+        bool isPacked = l->PackedSize() > 0;
+        PackedReal packed = PackedReal::FromSpec(isPacked ? l->GetTitle() : "", l->GetDataType() == kFloat16_t);
+        if (isPacked) size = packed.Size();
+        auto one = [&]() -> json { return isPacked ? Number(packed.Read(r)) : Basic(r, code); };
         if (!size) ThrowFormat("leaf %s has an unknown type", l->GetName());
         size_t count;
         if (l->GetLeafCount()) {
@@ -187,9 +192,9 @@ class TreeDumper {
         bool array = l->GetLeafCount() || l->GetLenStatic() > 1;
         if (array) {
           v = json::array();
-          for (size_t j = 0; j < count; ++j) v.push_back(Basic(r, code));
+          for (size_t j = 0; j < count; ++j) v.push_back(one());
         } else {
-          v = Basic(r, code);
+          v = one();
           if (v.is_number_integer()) local[l] = v.get<long long>();
         }
       }
@@ -249,6 +254,22 @@ class TreeDumper {
     return out;
   }
 
+  // The branch of the member that counts `be`'s arrays (`T* x; //[n]`): ROOT
+  // records it as the second count branch, or it is the sibling named after the count.
+  TBranchElement* CountMember(TBranchElement* be, const StreamerElement* el) {
+    if (be->GetBranchCount2()) return be->GetBranchCount2();
+    if (el && !el->countName.empty()) {
+      std::string name = be->GetName();
+      size_t dot = name.rfind('.', name.find('['));
+      std::string sibling = (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + el->countName;
+      TObjArray* siblings = be->GetParentBranch() ? be->GetParentBranch()->GetListOfBranches() : tree_->GetListOfBranches();
+      for (TObject* o : *siblings)
+        if (sibling == o->GetName())
+          if (auto* c = dynamic_cast<TBranchElement*>(o)) return c;
+    }
+    ThrowFormat("member %s has no count branch", be->GetName());
+  }
+
   // A member branch of a split TClonesArray or STL collection: the member of
   // every element of the entry's collection, in element order (ROOT writes the
   // member of all elements one after another).
@@ -276,8 +297,7 @@ class TreeDumper {
       for (long long j = 0; j < n; ++j) a.push_back(FixedArray(r, st - 20, el, len, packed));
     } else if (st > 40 && st < 60) {
       if (!size) ThrowFormat("member type %d cannot be shown", st);
-      if (!be->GetBranchCount2()) ThrowFormat("member %s has no count branch", be->GetName());
-      std::vector<long long> counts = ElementCounts(be->GetBranchCount2(), entry, n);
+      std::vector<long long> counts = ElementCounts(CountMember(be, el), entry, n);
       for (long long j = 0; j < n; ++j) {
         json v = json::array();
         if (r.ReadU8()) {  // 0: no array
@@ -297,6 +317,32 @@ class TreeDumper {
       if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
       for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
       r.CheckByteCount(h, el->typeName.c_str());
+    } else if (el && (st == kStreamLoop || st == kOffsetL + kStreamLoop)) {
+      // T* x; //[n] of objects: one header for the member of all elements, then
+      // each element's n objects, each with its own header
+      std::string cls = el->typeName;
+      while (!cls.empty() && (cls.back() == '*' || cls.back() == ' ')) cls.pop_back();
+      if (el->typeName.find("**") != std::string::npos)
+        ThrowFormat("member %s: arrays of pointers in a split collection cannot be shown", be->GetName());
+      std::vector<long long> counts = ElementCounts(CountMember(be, el), entry, n);
+      if (n == 0 && r.remaining() == 0) return a;
+      auto h = r.ReadVersion(el->name.c_str());
+      try {
+        for (long long j = 0; j < n; ++j) {
+          if (static_cast<unsigned long long>(counts[j]) > r.remaining())
+            ThrowFormat("element %lld declares %lld objects, more than its bytes hold", j, counts[j]);
+          json v = json::array();
+          for (long long k = 0; k < counts[j]; ++k) v.push_back(decoder_.Value(r, cls));
+          a.push_back(std::move(v));
+        }
+      } catch (const FormatError& e) {
+        const StreamerInfo* info = decoder_.Find(cls);
+        if (info && info->elements.empty())
+          ThrowFormat("class %s is described without members, yet its objects hold data: they are streamed by code "
+                      "of its own (%s)", cls.c_str(), e.what());
+        throw;
+      }
+      r.CheckByteCount(h, el->name.c_str());
     } else if (el && st >= kObject) {
       // objects, pointers, strings: the member of each element as in a whole object
       for (long long j = 0; j < n; ++j) a.push_back(decoder_.Member(r, *el, json::object()));

@@ -1,0 +1,414 @@
+// Built with LLVM's flags (-fno-rtti, -fno-exceptions): the only translation
+// unit of the prompt that includes clang's and LLVM's headers.
+#include "ClangInterpreter.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "clang/AST/ASTContext.h"
+#include "clang/AST/PrettyPrinter.h"
+#include "clang/AST/Type.h"
+#include "clang/Basic/Diagnostic.h"
+#include "clang/Frontend/CompilerInstance.h"
+#include "clang/Interpreter/Interpreter.h"
+#include "clang/Interpreter/Value.h"
+#include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
+#include "llvm/ExecutionEngine/Orc/LLJIT.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Passes/PassBuilder.h"
+#include "llvm/Support/Error.h"
+#include "llvm/Support/TargetSelect.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/Target/TargetMachine.h"
+
+namespace rootlite {
+
+struct ClangInterpreter::Impl {
+  std::unique_ptr<clang::Interpreter> interp;
+  std::unique_ptr<llvm::TargetMachine> tm;  // for the optimisation passes
+  unsigned inputs = 0;
+  bool usedPch = false;
+};
+
+namespace {
+
+std::string TakeMessage(llvm::Error err) {
+  std::string msg;
+  llvm::handleAllErrors(std::move(err), [&](const llvm::ErrorInfoBase& e) {
+    if (!msg.empty()) msg += "; ";
+    msg += e.message();
+  });
+  return msg;
+}
+
+time_t ModTime(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+// The precompiled preamble records the headers it was made from; clang refuses
+// it (loudly) once one of them changed, so such a preamble is not offered.
+bool PchIsCurrent(const std::string& pch, const std::string& headerList) {
+  time_t made = ModTime(pch);
+  if (made == 0) return false;
+  std::FILE* f = std::fopen(headerList.c_str(), "r");
+  if (!f) return true;
+  char line[4096];
+  bool current = true;
+  while (current && std::fgets(line, sizeof line, f)) {
+    std::string p = line;
+    while (!p.empty() && (p.back() == '\n' || p.back() == '\r')) p.pop_back();
+    if (!p.empty() && ModTime(p) > made) current = false;
+  }
+  std::fclose(f);
+  return current;
+}
+
+llvm::Expected<std::unique_ptr<clang::Interpreter>> MakeInterpreter(const ClangInterpreter::Options& o,
+                                                                   const std::string& pch) {
+  // an expression whose value is printed is not unused
+  std::vector<std::string> store = {"-std=c++20", "-O" + std::to_string(o.optimization), "-fPIC",
+                                    "-fno-color-diagnostics", "-Wno-unused-comparison", "-Wno-unused-result",
+                                    "-Wno-unused-value"};
+  if (!o.resourceDir.empty()) {
+    store.push_back("-resource-dir");
+    store.push_back(o.resourceDir);
+  }
+  for (const auto& d : o.includeDirs) store.push_back("-I" + d);
+  if (!pch.empty()) {
+    store.push_back("-include-pch");
+    store.push_back(pch);
+  }
+  std::vector<const char*> args;
+  for (const auto& s : store) args.push_back(s.c_str());
+  clang::IncrementalCompilerBuilder cb;
+  cb.SetCompilerArgs(args);
+  auto ci = cb.CreateCpp();
+  if (!ci) return ci.takeError();
+  return clang::Interpreter::create(std::move(*ci));
+}
+
+// Runs the optimisation pipeline of `level` on each module before the JIT
+// compiles it: clang's incremental code generator emits unoptimised IR.
+void InstallOptimizer(llvm::orc::LLJIT& jit, llvm::TargetMachine* tm, int level) {
+  llvm::OptimizationLevel ol = level >= 3   ? llvm::OptimizationLevel::O3
+                               : level == 2 ? llvm::OptimizationLevel::O2
+                                            : llvm::OptimizationLevel::O1;
+  jit.getIRTransformLayer().setTransform(
+      [tm, ol](llvm::orc::ThreadSafeModule tsm,
+               const llvm::orc::MaterializationResponsibility&) -> llvm::Expected<llvm::orc::ThreadSafeModule> {
+        tsm.withModuleDo([&](llvm::Module& m) {
+          llvm::LoopAnalysisManager lam;
+          llvm::FunctionAnalysisManager fam;
+          llvm::CGSCCAnalysisManager cgam;
+          llvm::ModuleAnalysisManager mam;
+          llvm::PassBuilder pb(tm);
+          pb.registerModuleAnalyses(mam);
+          pb.registerCGSCCAnalyses(cgam);
+          pb.registerFunctionAnalyses(fam);
+          pb.registerLoopAnalyses(lam);
+          pb.crossRegisterProxies(lam, fam, cgam, mam);
+          llvm::ModulePassManager mpm = pb.buildPerModuleDefaultPipeline(ol);
+          mpm.run(m, mam);
+        });
+        return tsm;
+      });
+}
+
+// Offset of the input's last statement: just after its last ';' outside
+// brackets, strings and comments (0 when there is none).
+size_t FinalStatement(const std::string& code) {
+  int depth = 0;
+  size_t start = 0;
+  enum { kCode, kLine, kBlock, kString, kChar } state = kCode;
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i], n = i + 1 < code.size() ? code[i + 1] : '\0';
+    switch (state) {
+      case kCode:
+        if (c == '/' && n == '/') state = kLine, ++i;
+        else if (c == '/' && n == '*') state = kBlock, ++i;
+        else if (c == '"') state = kString;
+        else if (c == '\'') state = kChar;
+        else if (c == '{' || c == '(' || c == '[') ++depth;
+        else if (c == '}' || c == ')' || c == ']') --depth;
+        else if (c == ';' && depth == 0) start = i + 1;
+        break;
+      case kLine:
+        if (c == '\n') state = kCode;
+        break;
+      case kBlock:
+        if (c == '*' && n == '/') state = kCode, ++i;
+        break;
+      case kString:
+      case kChar:
+        if (c == '\\') ++i;
+        else if ((state == kString && c == '"') || (state == kChar && c == '\'')) state = kCode;
+        break;
+    }
+  }
+  return start;
+}
+
+std::string Quote(const char* s) {
+  std::string out = "\"";
+  for (const char* c = s; *c; ++c) {
+    switch (*c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (std::isprint(static_cast<unsigned char>(*c))) {
+          out += *c;
+        } else {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(*c));
+          out += buf;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Address(const void* p) {
+  if (!p) return "nullptr";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", p);
+  return buf;
+}
+
+std::string Char(int c) {
+  char buf[16];
+  c &= 0xff;
+  if (std::isprint(c)) std::snprintf(buf, sizeof buf, "'%c'", c);
+  else std::snprintf(buf, sizeof buf, "'\\x%02x'", c);
+  return buf;
+}
+
+std::string Floating(double d, const char* suffix, int digits) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%#.*g%s", digits, d, suffix);
+  return buf;
+}
+
+// One element of a builtin type stored at p, as the prompt prints it.
+std::string BuiltinAt(const clang::BuiltinType* bt, const void* p) {
+  char buf[64];
+  auto load = [p](auto v) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  switch (bt->getKind()) {
+    case clang::BuiltinType::Bool: return load(bool{}) ? "true" : "false";
+    case clang::BuiltinType::Char_S:
+    case clang::BuiltinType::Char_U:
+    case clang::BuiltinType::SChar:
+    case clang::BuiltinType::UChar: return Char(load(char{}));
+    case clang::BuiltinType::Float: return Floating(load(float{}), "f", 6);
+    case clang::BuiltinType::Double: return Floating(load(double{}), "", 8);
+    case clang::BuiltinType::LongDouble: return Floating(static_cast<double>(load((long double){})), "L", 8);
+    case clang::BuiltinType::Short: std::snprintf(buf, sizeof buf, "%d", load(short{})); return buf;
+    case clang::BuiltinType::UShort: std::snprintf(buf, sizeof buf, "%u", load((unsigned short){})); return buf;
+    case clang::BuiltinType::Int: std::snprintf(buf, sizeof buf, "%d", load(int{})); return buf;
+    case clang::BuiltinType::UInt: std::snprintf(buf, sizeof buf, "%u", load(0u)); return buf;
+    case clang::BuiltinType::Long: std::snprintf(buf, sizeof buf, "%ld", load(0l)); return buf;
+    case clang::BuiltinType::ULong: std::snprintf(buf, sizeof buf, "%lu", load(0ul)); return buf;
+    case clang::BuiltinType::LongLong: std::snprintf(buf, sizeof buf, "%lld", load(0ll)); return buf;
+    case clang::BuiltinType::ULongLong: std::snprintf(buf, sizeof buf, "%llu", load(0ull)); return buf;
+    default: return "?";
+  }
+}
+
+bool IsCharType(clang::QualType t) { return t->isCharType(); }
+
+// The value as ROOT's prompt prints it: its type as written, then the value.
+void Format(const clang::Value& v, ClangInterpreter::Result& r) {
+  const clang::ASTContext& ctx = v.getASTContext();
+  clang::PrintingPolicy policy = ctx.getPrintingPolicy();
+  policy.SuppressTagKeyword = true;
+  policy.SuppressUnwrittenScope = true;
+  clang::QualType type = v.getType();
+  clang::QualType canon = type.getCanonicalType();
+  std::string typeName = type.getAsString(policy);
+  std::string shown;
+
+  if (const auto* bt = llvm::dyn_cast<clang::BuiltinType>(canon.getTypePtr())) {
+    if (bt->isNullPtrType()) {
+      shown = "nullptr";
+    } else {
+      // the value sits at the start of the storage, as the builtin itself
+      union {
+        bool b; char c; short s; unsigned short us; int i; unsigned int ui; long l; unsigned long ul;
+        long long ll; unsigned long long ull; float f; double d; long double ld;
+      } u{};
+      switch (v.getKind()) {
+        case clang::Value::K_Bool: u.b = v.getBool(); r.value = u.b; break;
+        case clang::Value::K_Char_S: u.c = v.getChar_S(); r.value = u.c; break;
+        case clang::Value::K_SChar: u.c = static_cast<char>(v.getSChar()); r.value = u.c; break;
+        case clang::Value::K_Char_U: u.c = static_cast<char>(v.getChar_U()); r.value = static_cast<unsigned char>(u.c); break;
+        case clang::Value::K_UChar: u.c = static_cast<char>(v.getUChar()); r.value = static_cast<unsigned char>(u.c); break;
+        case clang::Value::K_Short: u.s = v.getShort(); r.value = u.s; break;
+        case clang::Value::K_UShort: u.us = v.getUShort(); r.value = u.us; break;
+        case clang::Value::K_Int: u.i = v.getInt(); r.value = u.i; break;
+        case clang::Value::K_UInt: u.ui = v.getUInt(); r.value = u.ui; break;
+        case clang::Value::K_Long: u.l = v.getLong(); r.value = u.l; break;
+        case clang::Value::K_ULong: u.ul = v.getULong(); r.value = static_cast<long>(u.ul); break;
+        case clang::Value::K_LongLong: u.ll = v.getLongLong(); r.value = static_cast<long>(u.ll); break;
+        case clang::Value::K_ULongLong: u.ull = v.getULongLong(); r.value = static_cast<long>(u.ull); break;
+        case clang::Value::K_Float: u.f = v.getFloat(); r.value = static_cast<long>(u.f); break;
+        case clang::Value::K_Double: u.d = v.getDouble(); r.value = static_cast<long>(u.d); break;
+        case clang::Value::K_LongDouble: u.ld = v.getLongDouble(); r.value = static_cast<long>(u.ld); break;
+        default: break;
+      }
+      shown = BuiltinAt(bt, &u);
+    }
+  } else if (canon->isEnumeralType()) {
+    r.value = v.convertTo<long>();
+    shown = std::to_string(r.value);
+  } else if (canon->isPointerType() || canon->isFunctionPointerType() || canon->isObjCObjectPointerType()) {
+    void* p = v.convertTo<void*>();
+    r.value = reinterpret_cast<long>(p);
+    if (IsCharType(canon->getPointeeType()) && p) shown = Quote(static_cast<const char*>(p));
+    else shown = Address(p);
+  } else if (const auto* at = ctx.getAsConstantArrayType(canon)) {
+    void* p = v.getPtr();
+    r.value = reinterpret_cast<long>(p);
+    clang::QualType elem = at->getElementType().getCanonicalType();
+    uint64_t n = at->getSize().getZExtValue();
+    if (IsCharType(elem) && elem.isConstQualified()) {
+      // a string literal: shown as the pointer it decays to
+      typeName = "const char *";
+      shown = Quote(static_cast<const char*>(p));
+    } else if (const auto* ebt = llvm::dyn_cast<clang::BuiltinType>(elem.getTypePtr()); ebt && p) {
+      size_t size = static_cast<size_t>(ctx.getTypeSizeInChars(elem).getQuantity());
+      shown = "{ ";
+      const uint64_t kShown = 100;
+      for (uint64_t i = 0; i < n && i < kShown; ++i) {
+        if (i) shown += ", ";
+        shown += BuiltinAt(ebt, static_cast<const char*>(p) + i * size);
+      }
+      if (n > kShown) shown += ", ...";
+      shown += " }";
+    } else {
+      shown = "@" + Address(p);
+    }
+  } else {
+    // objects: lvalues arrive as references, temporaries as copies
+    void* p = v.getPtr();
+    r.value = reinterpret_cast<long>(p);
+    shown = "@" + Address(p);
+  }
+  r.printed = "(" + typeName + ") " + shown;
+  r.hasValue = true;
+}
+
+}  // namespace
+
+ClangInterpreter::ClangInterpreter() : fImpl(std::make_unique<Impl>()) {}
+
+ClangInterpreter::~ClangInterpreter() = default;
+
+std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& options, std::string* error) {
+  llvm::InitializeNativeTarget();
+  llvm::InitializeNativeTargetAsmPrinter();
+  std::unique_ptr<ClangInterpreter> self(new ClangInterpreter());
+  Impl& impl = *self->fImpl;
+
+  std::string pch;
+  // the precompiled preamble comes with the library of its code
+  if (!options.pch.empty() && PchIsCurrent(options.pch, options.pch + ".headers") &&
+      dlopen(options.pchLibrary.c_str(), RTLD_NOW | RTLD_GLOBAL))
+    pch = options.pch;
+  auto interp = MakeInterpreter(options, pch);
+  if (!interp && !pch.empty()) {
+    llvm::consumeError(interp.takeError());
+    pch.clear();
+    interp = MakeInterpreter(options, pch);
+  }
+  if (!interp) {
+    if (error) *error = TakeMessage(interp.takeError());
+    return nullptr;
+  }
+  impl.interp = std::move(*interp);
+  impl.usedPch = !pch.empty();
+
+  auto jtmb = llvm::orc::JITTargetMachineBuilder::detectHost();
+  if (jtmb) {
+    jtmb->setCodeGenOptLevel(llvm::CodeGenOptLevel::Aggressive);
+    if (auto tm = jtmb->createTargetMachine()) impl.tm = std::move(*tm);
+    else llvm::consumeError(tm.takeError());
+  } else {
+    llvm::consumeError(jtmb.takeError());
+  }
+  auto jit = impl.interp->getExecutionEngine();
+  if (!jit) {
+    if (error) *error = TakeMessage(jit.takeError());
+    return nullptr;
+  }
+  if (options.optimization > 0) InstallOptimizer(*jit, impl.tm.get(), options.optimization);
+  jit->getExecutionSession().setErrorReporter([](llvm::Error err) {
+    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(std::move(err)).c_str());
+  });
+
+  std::string preamble = options.preamble;
+  if (!impl.usedPch || preamble.empty()) {
+    if (!preamble.empty()) {
+      if (auto err = impl.interp->ParseAndExecute(preamble)) {
+        if (error) *error = "the preamble does not compile: " + TakeMessage(std::move(err));
+        return nullptr;
+      }
+    }
+  }
+  return self;
+}
+
+ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
+  Result r;
+  clang::Value v;
+  if (auto err = fImpl->interp->ParseAndExecute(code, &v)) {
+    std::string msg = TakeMessage(std::move(err));
+    if (msg == "Parsing failed.") {
+      // clang printed its diagnostics and dropped the input
+      r.status = Status::kCompileError;
+      return r;
+    }
+    // compiled but could not be linked (a symbol that no loaded library
+    // defines): its declarations stay, as taking it back would leave the JIT
+    // with a failed module of the name the next input gets
+    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
+    ++fImpl->inputs;
+    r.status = Status::kRunError;
+    return r;
+  }
+  ++fImpl->inputs;
+  if (v.isValid() && v.isVoid()) {
+    // clang's value printing drops a final expression of type void instead of
+    // evaluating it: that statement runs again with its ';'. When it is the
+    // whole input, the input is taken back first.
+    size_t start = FinalStatement(code);
+    if (start == 0) Undo(1);
+    return Process(code.substr(start) + ";");
+  }
+  if (v.isValid()) Format(v, r);
+  return r;
+}
+
+unsigned ClangInterpreter::Inputs() const { return fImpl->inputs; }
+
+bool ClangInterpreter::Undo(unsigned n) {
+  if (n > fImpl->inputs) return false;
+  if (auto err = fImpl->interp->Undo(n)) {
+    llvm::consumeError(std::move(err));
+    return false;
+  }
+  fImpl->inputs -= n;
+  return true;
+}
+
+bool ClangInterpreter::UsedPch() const { return fImpl->usedPch; }
+
+}  // namespace rootlite

@@ -1,0 +1,60 @@
+// rootlite::ClangInterpreter: clang's incremental C++ compiler (clang::Interpreter)
+// behind a plain interface, so that only ClangInterpreter.cxx sees LLVM's
+// headers and is built with LLVM's flags (no RTTI).
+//
+// Each Process() call compiles one input (declarations, statements, or an
+// expression without a trailing ';') as a new part of one translation unit,
+// optimises it, and runs it in this process, where it sees every symbol of the
+// process and of the libraries loaded with RTLD_GLOBAL. An input that does not
+// compile is discarded whole and leaves no trace.
+#ifndef ROOTLITE_CLANGINTERPRETER_H
+#define ROOTLITE_CLANGINTERPRETER_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rootlite {
+
+class ClangInterpreter {
+ public:
+  struct Options {
+    std::vector<std::string> includeDirs;
+    std::string resourceDir;    // clang's own headers (stddef.h, ...)
+    std::string pch;            // precompiled preamble; "" or unusable: parse `preamble`
+    std::string pchLibrary;     // the code of the precompiled preamble's inline functions
+    std::string preamble;       // code compiled before the first input
+    int optimization = 2;       // -O level for the code of each input
+  };
+  enum class Status { kOk, kCompileError, kRunError };
+  struct Result {
+    Status status = Status::kOk;
+    bool hasValue = false;  // the input ended with an expression that has a value
+    std::string printed;    // that value as ROOT's prompt shows it: "(Int_t) 4096"
+    long value = 0;         // integer, truncated number, or address
+  };
+
+  // Null (with a message in *error) when clang cannot be set up.
+  static std::unique_ptr<ClangInterpreter> Create(const Options& options, std::string* error);
+  ClangInterpreter(const ClangInterpreter&) = delete;
+  ClangInterpreter& operator=(const ClangInterpreter&) = delete;
+  ~ClangInterpreter();
+
+  // Compiles and runs `code`; diagnostics go to stderr as clang prints them.
+  Result Process(const std::string& code);
+  // Number of inputs compiled so far (the ones Undo can take back).
+  unsigned Inputs() const;
+  // Takes back the last n inputs: their declarations are forgotten.
+  bool Undo(unsigned n);
+  // True when the precompiled preamble was used.
+  bool UsedPch() const;
+
+ private:
+  ClangInterpreter();
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
+
+}  // namespace rootlite
+
+#endif

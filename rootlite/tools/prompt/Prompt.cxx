@@ -1,0 +1,568 @@
+#include "Prompt.h"
+
+#include <cxxabi.h>
+#include <limits.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <typeinfo>
+
+#include "ClangInterpreter.h"
+#include "LineReader.h"
+#include "TClass.h"
+#include "TClassTable.h"
+#include "TDirectory.h"
+#include "TError.h"
+#include "TFile.h"
+#include "TROOT.h"
+#include "TSystem.h"
+
+namespace rootlite {
+
+namespace {
+
+// ------------------------------------------------------------- signals
+//
+// Code run from the prompt runs under a Guard. A fault in it, or Ctrl-C,
+// jumps back to the innermost guard (as ROOT's TSystem does), which reports it.
+// The handler needs static storage: the innermost guard of the process.
+struct Guard {
+  sigjmp_buf env;
+  Guard* outer;
+};
+Guard* volatile innermost = nullptr;
+
+const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+
+void OnSignal(int sig) {
+  if (Guard* g = innermost) siglongjmp(g->env, sig);
+  if (sig == SIGINT) {
+    LineReader::Interrupted();
+    return;
+  }
+  // a fault outside code run from the prompt: the prompt itself is broken
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+const char* BreakText(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "segmentation violation";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "floating point exception";
+    case SIGABRT: return "abort";
+    case SIGILL: return "illegal instruction";
+    case SIGINT: return "keyboard interrupt";
+    default: return "signal";
+  }
+}
+
+// ------------------------------------------------------------- text
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsFile(const std::string& p) {
+  struct stat st;
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string RealPath(const std::string& p) {
+  char buf[PATH_MAX];
+  return realpath(p.c_str(), buf) ? buf : p;
+}
+
+std::string DirName(const std::string& p) {
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? "." : (s == 0 ? "/" : p.substr(0, s));
+}
+
+std::string BaseName(const std::string& p) {
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+// The function a macro file defines for .x: its name without folder and extension.
+std::string MacroFunction(const std::string& path) {
+  std::string b = BaseName(path);
+  size_t dot = b.find('.');
+  return dot == std::string::npos ? b : b.substr(0, dot);
+}
+
+bool IsSharedLibrary(const std::string& name) {
+  return EndsWith(name, ".so") || name.find(".so.") != std::string::npos;
+}
+
+// The string literal for `s` in C++ source.
+std::string Literal(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Folder of the running executable.
+std::string ExecutableDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  return DirName(buf);
+}
+
+// Where the interpreter finds rootlite's headers and its precompiled
+// preamble: beside an installed executable (bin/../include/rootlite,
+// bin/../lib/rootlite), else in the source and build trees it was built from.
+struct Layout {
+  std::vector<std::string> includeDirs;
+  std::string preambleHeader, pch, pchLibrary;
+};
+
+Layout FindLayout() {
+  Layout l;
+  std::string prefix = DirName(ExecutableDir());
+  if (IsFile(prefix + "/include/rootlite/TROOT.h") && IsFile(prefix + "/lib/rootlite/PromptHeaders.h")) {
+    // the precompiled header and its library are not installed: both would
+    // name the build's files
+    l.includeDirs = {prefix + "/include/rootlite"};
+    l.preambleHeader = prefix + "/lib/rootlite/PromptHeaders.h";
+    l.pch = prefix + "/lib/rootlite/PromptHeaders.pch";
+    l.pchLibrary = prefix + "/lib/rootlite/PromptHeaders.so";
+    return l;
+  }
+  l.includeDirs = {ROOTLITE_INCLUDE_DIR};
+  l.preambleHeader = ROOTLITE_PROMPT_HEADER;
+  l.pch = ROOTLITE_PROMPT_PCH;
+  l.pchLibrary = ROOTLITE_PROMPT_PCH_LIBRARY;
+  return l;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- set-up
+
+Prompt::Prompt() = default;
+
+Prompt::~Prompt() {
+  gROOT->SetLineProcessor(nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  for (int s : kFaults) sigaction(s, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+std::unique_ptr<Prompt> Prompt::Create() {
+  std::unique_ptr<Prompt> p(new Prompt());
+  Layout layout = FindLayout();
+  ClangInterpreter::Options o;
+  o.includeDirs = layout.includeDirs;
+  o.resourceDir = ROOTLITE_CLANG_RESOURCE_DIR;
+  o.pch = layout.pch;
+  o.pchLibrary = layout.pchLibrary;
+  o.preamble = "#include " + Literal(layout.preambleHeader) + "\n";
+  std::string error;
+  p->fInterp = ClangInterpreter::Create(o, &error);
+  if (!p->fInterp) {
+    ::Error("TInterpreter", "cannot set up the C++ interpreter: %s", error.c_str());
+    return nullptr;
+  }
+  // the classes registered so far come with rootlite's own headers
+  for (Int_t i = 0; i < TClassTable::Entries(); ++i) p->fSeenClasses.insert(TClassTable::At(i));
+
+  // faults in code run from the prompt, on their own stack so that a stack
+  // overflow can be reported too
+  const size_t kStack = 1 << 16;
+  p->fAltStack.reset(new char[kStack]);
+  stack_t ss{};
+  ss.ss_sp = p->fAltStack.get();
+  ss.ss_size = kStack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_ONSTACK | SA_NODEFER;
+  for (int s : kFaults) sigaction(s, &sa, nullptr);
+  sa.sa_flags = SA_ONSTACK | SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+
+  Prompt* self = p.get();
+  gROOT->SetLineProcessor([self](const char* line, Int_t* err) { return self->ProcessLine(line ? line : "", err); });
+  return p;
+}
+
+const char* Prompt::HelpText() {
+  return "rootlite is a C++ prompt (clang's interpreter). Type C++: declarations, statements,\n"
+         "loops, functions, classes; a block ends when its braces close. An expression without\n"
+         "a trailing ';' prints its value. Every rootlite header is known, as are gROOT,\n"
+         "gDirectory, gFile and gSystem.\n"
+         "  .L lib.so         load a library and the headers of its classes\n"
+         "  .L macro.C        interpret a source file\n"
+         "  .x macro.C(args)  load a macro and call the function named after the file\n"
+         "  .U name           unload a library, or forget the macro loaded last\n"
+         "  .class NAME       a class of the class table (.class alone: all of them)\n"
+         "  .ls               the contents of gDirectory       .pwd  its path\n"
+         "  .! cmd            run a shell command              .@    cancel a block\n"
+         "  .help, .?         this text                        .q, .quit, .exit  quit\n";
+}
+
+// ------------------------------------------------------------- inputs
+
+bool Prompt::NeedsMoreLines(const std::string& text) {
+  int depth = 0;
+  enum { kCode, kLineComment, kBlockComment, kString, kChar } state = kCode;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i], n = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (state) {
+      case kCode:
+        if (c == '/' && n == '/') state = kLineComment, ++i;
+        else if (c == '/' && n == '*') state = kBlockComment, ++i;
+        else if (c == '"') state = kString;
+        else if (c == '\'') state = kChar;
+        else if (c == '{' || c == '(' || c == '[') ++depth;
+        else if (c == '}' || c == ')' || c == ']') --depth;
+        break;
+      case kLineComment:
+        if (c == '\n') state = kCode;
+        break;
+      case kBlockComment:
+        if (c == '*' && n == '/') state = kCode, ++i;
+        break;
+      case kString:
+      case kChar:
+        if (c == '\\') ++i;
+        else if ((state == kString && c == '"') || (state == kChar && c == '\'')) state = kCode;
+        else if (c == '\n') state = kCode;  // unterminated: let the compiler say so
+        break;
+    }
+  }
+  if (state == kBlockComment || depth > 0) return true;
+  std::string t = Trim(text);
+  return !t.empty() && t.back() == '\\';
+}
+
+void Prompt::Run(LineReader& reader) {
+  std::string input, line;
+  int n = 0;
+  while (!fQuit) {
+    std::string prompt = input.empty() ? "root [" + std::to_string(n) + "] "
+                                       : "root (cont'ed, cancel with .@) [" + std::to_string(n) + "] ";
+    if (!reader.ReadLine(prompt.c_str(), &line)) {
+      if (reader.IsTerminal()) std::printf("\n");
+      if (!Trim(input).empty()) {
+        ::Error("TRint", "the input ended inside a block; it was not run");
+        ++fErrors;
+      }
+      return;
+    }
+    if (!input.empty() && Trim(line) == ".@") {
+      input.clear();
+      continue;
+    }
+    input += line;
+    input += '\n';
+    if (Trim(input).empty()) {
+      input.clear();
+      continue;
+    }
+    if (NeedsMoreLines(input)) continue;
+    std::string complete = Trim(input);
+    input.clear();
+    reader.AddHistory(complete);
+    ++n;
+    ProcessLine(complete);
+  }
+}
+
+Long_t Prompt::Fail(Int_t* error) {
+  ++fErrors;
+  if (error) *error = 1;
+  return 0;
+}
+
+Long_t Prompt::ProcessLine(const std::string& input, Int_t* error) {
+  if (error) *error = 0;
+  std::string s = Trim(input);
+  if (s.empty()) return 0;
+  if (s[0] == '.' && s.size() > 1 && (std::isalpha(static_cast<unsigned char>(s[1])) || std::strchr("!?@", s[1])))
+    return Command(s, error);
+  return Execute(s, true, error);
+}
+
+Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
+  ClangInterpreter::Result r;
+  Guard g;
+  g.outer = innermost;
+  int sig = sigsetjmp(g.env, 1);
+  if (sig == 0) {
+    innermost = &g;
+    try {
+      r = fInterp->Process(code);
+    } catch (const std::exception& e) {
+      innermost = g.outer;
+      std::fflush(stdout);
+      int st = 0;
+      char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &st);
+      ::Error("TRint::HandleTermInput()", "%s caught: %s", name ? name : typeid(e).name(), e.what());
+      std::free(name);
+      return Fail(error);
+    } catch (...) {
+      innermost = g.outer;
+      std::fflush(stdout);
+      ::Error("TRint::HandleTermInput()", "an exception of unknown type was caught");
+      return Fail(error);
+    }
+    innermost = g.outer;
+  } else {
+    innermost = g.outer;
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n *** Break *** %s\n", BreakText(sig));
+    std::fflush(stderr);
+    IncludeNewClassHeaders();
+    return Fail(error);
+  }
+  IncludeNewClassHeaders();
+  if (r.status != ClangInterpreter::Status::kOk) return Fail(error);
+  if (printValue && r.hasValue) {
+    std::cout.flush();
+    std::printf("%s\n", r.printed.c_str());
+    std::fflush(stdout);
+  }
+  return r.value;
+}
+
+// ------------------------------------------------------------- libraries
+
+// The header a dictionary records is relative to the tree it was generated
+// in ("scripts/CMS.h"): looked up from the working directory, the source tree
+// the prompt was built from, the include folders beside the loaded libraries,
+// and the interpreter's include folders.
+std::string Prompt::FindHeader(const std::string& declFile) const {
+  if (declFile.empty()) return "";
+  if (declFile[0] == '/') return IsFile(declFile) ? declFile : "";
+  std::vector<std::string> dirs = {".", ROOTLITE_SOURCE_DIR};
+  std::istringstream libs(gSystem->GetLibraries());
+  std::string lib;
+  while (libs >> lib) {
+    std::string d = DirName(lib);
+    for (const char* sub : {"/../include/rootlite", "/../include", ""}) dirs.push_back(d + sub);
+  }
+  for (const auto& d : FindLayout().includeDirs) dirs.push_back(d);
+  for (const auto& d : dirs) {
+    if (IsFile(d + "/" + declFile)) return RealPath(d + "/" + declFile);
+    if (IsFile(d + "/" + BaseName(declFile))) return RealPath(d + "/" + BaseName(declFile));
+  }
+  return "";
+}
+
+void Prompt::IncludeNewClassHeaders() {
+  for (Int_t i = 0; i < TClassTable::Entries(); ++i) {
+    std::string name = TClassTable::At(i);
+    if (!fSeenClasses.insert(name).second) continue;
+    TClass* cl = TClassTable::GetClass(name.c_str());
+    if (!cl) continue;
+    std::string header = FindHeader(cl->GetDeclFileName());
+    if (header.empty()) {
+      ::Warning("TInterpreter", "header %s of class %s not found: the class is in the class table only",
+                cl->GetDeclFileName(), name.c_str());
+      continue;
+    }
+    if (!fIncluded.insert(header).second) continue;
+    Int_t err = 0;
+    Execute("#include " + Literal(header), false, &err);
+  }
+}
+
+bool Prompt::LoadLibrary(const std::string& name) {
+  if (gSystem->Load(name.c_str()) < 0) return false;
+  IncludeNewClassHeaders();
+  return true;
+}
+
+// ------------------------------------------------------------- macros
+
+bool Prompt::LoadMacro(const std::string& file) {
+  std::string path = IsFile(file) ? RealPath(file) : "";
+  if (path.empty()) {
+    ::Error("TApplication::ExecuteFile", "macro %s not found", file.c_str());
+    return false;
+  }
+  auto it = fMacros.find(path);
+  if (it != fMacros.end()) {
+    // loaded already: taken back first when nothing came after it
+    if (it->second != fInterp->Inputs()) return true;
+    fInterp->Undo(1);
+    fMacros.erase(it);
+  }
+  Int_t err = 0;
+  Execute("#include " + Literal(path), false, &err);
+  if (err) return false;
+  fMacros[path] = fInterp->Inputs();
+  return true;
+}
+
+void Prompt::ExecuteMacro(const std::string& spec) {
+  std::string s = Trim(spec);
+  std::string file = s, args;
+  size_t open = s.find('(');
+  if (open != std::string::npos) {
+    file = Trim(s.substr(0, open));
+    size_t close = s.rfind(')');
+    if (close == std::string::npos || close < open) {
+      ::Error("TApplication::ExecuteFile", "unbalanced parentheses in %s", s.c_str());
+      Fail(nullptr);
+      return;
+    }
+    args = s.substr(open + 1, close - open - 1);
+  }
+  if (EndsWith(file, "+")) {
+    ::Error("ACLiC", "compiling macros into libraries (%s) is not supported; .x %s interprets it", file.c_str(),
+            Trim(file.substr(0, file.find_last_not_of('+') + 1)).c_str());
+    Fail(nullptr);
+    return;
+  }
+  if (!LoadMacro(file)) {
+    Fail(nullptr);
+    return;
+  }
+  Int_t err = 0;
+  Execute(MacroFunction(file) + "(" + args + ")", true, &err);
+}
+
+void Prompt::AttachFile(const std::string& name) {
+  std::string var = "_file" + std::to_string(fFilesAttached++);
+  std::printf("\nAttaching file %s as %s...\n", name.c_str(), var.c_str());
+  std::fflush(stdout);
+  Int_t err = 0;
+  Execute("TFile* " + var + " = TFile::Open(" + Literal(name) + ");", false, &err);
+  if (!err) Execute(var, true, &err);
+}
+
+// ------------------------------------------------------------- commands
+
+Long_t Prompt::Command(const std::string& line, Int_t* error) {
+  std::string cmd, arg;
+  if (line.size() > 1 && line[1] == '!') {
+    cmd = ".!";
+    arg = Trim(line.substr(2));
+  } else {
+    size_t sp = line.find_first_of(" \t");
+    cmd = line.substr(0, sp);
+    if (sp != std::string::npos) arg = Trim(line.substr(sp + 1));
+    while (!arg.empty() && arg.back() == ';') arg.pop_back();
+  }
+  if (cmd == ".q" || cmd == ".quit" || cmd == ".exit" || cmd == ".qqq" || cmd == ".qqqqq" || cmd == ".qqqqqqq") {
+    fQuit = true;
+    return 0;
+  }
+  if (cmd == ".help" || cmd == ".?" || cmd == ".h") {
+    std::fputs(HelpText(), stdout);
+    return 0;
+  }
+  if (cmd == ".@") return 0;
+  if (cmd == ".L" || cmd == ".x" || cmd == ".X" || cmd == ".U") {
+    if (arg.empty()) {
+      ::Error("TRint", "%s needs a file name", cmd.c_str());
+      return Fail(error);
+    }
+  }
+  if (cmd == ".L") {
+    if (IsSharedLibrary(arg)) return LoadLibrary(arg) ? 0 : Fail(error);
+    if (EndsWith(arg, "+")) {
+      ::Error("ACLiC", "compiling macros into libraries (%s) is not supported; .L %s interprets it", arg.c_str(),
+              arg.substr(0, arg.find_last_not_of('+') + 1).c_str());
+      return Fail(error);
+    }
+    return LoadMacro(arg) ? 0 : Fail(error);
+  }
+  if (cmd == ".x" || cmd == ".X") {
+    int before = fErrors;
+    ExecuteMacro(arg);
+    if (fErrors != before && error) *error = 1;
+    return 0;
+  }
+  if (cmd == ".U") {
+    if (IsSharedLibrary(arg)) {
+      gSystem->Unload(arg.c_str());
+      return 0;
+    }
+    std::string path = IsFile(arg) ? RealPath(arg) : arg;
+    auto it = fMacros.find(path);
+    if (it == fMacros.end()) {
+      ::Error("TRint", "%s was not loaded", arg.c_str());
+      return Fail(error);
+    }
+    if (it->second != fInterp->Inputs()) {
+      ::Error("TRint", "cannot unload %s: only the input given last can be taken back", arg.c_str());
+      return Fail(error);
+    }
+    fInterp->Undo(1);
+    fMacros.erase(it);
+    return 0;
+  }
+  if (cmd == ".class" || cmd == ".Class") {
+    if (arg.empty()) {
+      TClassTable::PrintTable();
+      return 0;
+    }
+    TClass* cl = TClass::GetClass(arg.c_str());
+    if (!cl) return Fail(error);
+    cl->Print();
+    return 0;
+  }
+  if (cmd == ".ls") {
+    if (gDirectory) gDirectory->ls(arg.c_str());
+    return 0;
+  }
+  if (cmd == ".pwd") {
+    if (gDirectory) std::printf("%s\n", gDirectory->GetPath());
+    return 0;
+  }
+  if (cmd == ".!") {
+    std::fflush(stdout);
+    int st = std::system(arg.c_str());
+    if (st != 0) return Fail(error);
+    return 0;
+  }
+  ::Error("TRint", "%s is not supported by rootlite; .help lists the commands", cmd.c_str());
+  return Fail(error);
+}
+
+// ------------------------------------------------------------- exit
+
+void Prompt::Exit(int status) {
+  // ROOT closes its files at exit; the session's own statics (and those of the
+  // libraries they refer to) are not destroyed, as their order is unknown.
+  std::vector<TFile*> files;
+  if (TSeqCollection* list = gROOT->GetListOfFiles())
+    for (Int_t i = 0; i < list->GetSize(); ++i)
+      if (auto* f = dynamic_cast<TFile*>(list->At(i))) files.push_back(f);
+  for (TFile* f : files)
+    if (f->IsOpen()) f->Close();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+}  // namespace rootlite

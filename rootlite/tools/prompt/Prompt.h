@@ -1,0 +1,85 @@
+// rootlite::Prompt: the C++ prompt with ROOT's habits, on ClangInterpreter.
+//
+// It takes complete inputs (a block ends when its braces close), runs the dot
+// commands (.L .x .U .q .class .ls .pwd .! .help), hands everything else to
+// the interpreter and prints the value of an input that ends with an
+// expression, as ROOT's prompt does: "(Int_t) 4096". Every public header of
+// rootlite is known from the start, and so are gROOT, gDirectory, gFile and
+// gSystem. A library loaded with .L or gSystem->Load() brings its classes: the
+// header that its dictionary records is included for the interpreter.
+//
+// A compile error discards the input. A segmentation violation, abort,
+// floating-point exception or Ctrl-C in code run from the prompt returns to
+// the prompt ("*** Break *** segmentation violation"); what that code had
+// half done stays as it was left (objects, open files, locks it held).
+#ifndef ROOTLITE_PROMPT_H
+#define ROOTLITE_PROMPT_H
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RtypesCore.h"
+
+namespace rootlite {
+
+class ClangInterpreter;
+class LineReader;
+
+class Prompt {
+ public:
+  // Null, with a diagnostic, when the interpreter cannot be set up.
+  static std::unique_ptr<Prompt> Create();
+  Prompt(const Prompt&) = delete;
+  Prompt& operator=(const Prompt&) = delete;
+  ~Prompt();
+
+  // Runs one complete input; what gROOT->ProcessLine() reaches. Returns the
+  // value of a final expression (integer, truncated number or address; 0
+  // without one); *error is 0 on success.
+  Long_t ProcessLine(const std::string& input, Int_t* error = nullptr);
+  // Reads inputs from `reader` until its end or .q; shows "root [N]" prompts
+  // when it reads a terminal.
+  void Run(LineReader& reader);
+  // `rootlite file.root`: opens the file as _file0, _file1, ...
+  void AttachFile(const std::string& name);
+  // `.x macro.C(args)`: loads the macro and calls the function named after it.
+  void ExecuteMacro(const std::string& spec);
+
+  // True when an input needs more lines: open braces, parentheses or
+  // brackets, an unfinished comment or string, or a trailing '\'.
+  static bool NeedsMoreLines(const std::string& text);
+  static const char* HelpText();
+
+  bool QuitRequested() const { return fQuit; }
+  // Inputs that failed (compile errors, crashes, failed commands).
+  int Errors() const { return fErrors; }
+  // Closes ROOT's files (writing what they hold), flushes the streams and ends
+  // the process without running the static destructors of the session's code.
+  [[noreturn]] void Exit(int status);
+
+ private:
+  Prompt();
+  Long_t Execute(const std::string& code, bool printValue, Int_t* error);
+  Long_t Command(const std::string& line, Int_t* error);
+  bool LoadMacro(const std::string& path);
+  bool LoadLibrary(const std::string& name);
+  void IncludeNewClassHeaders();
+  std::string FindHeader(const std::string& declFile) const;
+  Long_t Fail(Int_t* error);
+
+  std::unique_ptr<ClangInterpreter> fInterp;
+  std::set<std::string> fSeenClasses;     // classes whose header is taken care of
+  std::set<std::string> fIncluded;        // headers included for loaded libraries
+  std::map<std::string, unsigned> fMacros;  // loaded macro -> interpreter inputs after loading it
+  std::unique_ptr<char[]> fAltStack;      // signal stack, for stack overflows
+  int fFilesAttached = 0;
+  int fErrors = 0;
+  bool fQuit = false;
+};
+
+}  // namespace rootlite
+
+#endif

@@ -1,3 +1,0 @@
-#include "ShellSample.h"
-
-int Probe::fgAlive = 0;
