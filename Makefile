@@ -1,17 +1,19 @@
 # Entry points for a fresh machine:
 #   make demo    set up, build, generate a run and join it
-#   make check   set up, build and run every test (also under ASan/UBSan)
+#   make check   set up, build and run every test (also under ASan/UBSan), and the
+#                tree and I/O tests under ThreadSanitizer
 # Other targets: build, test, install PREFIX=P, bench, fuzz FUZZ_SECONDS=N, clean.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build test check check-asan demo bench fuzz install clean
+.PHONY: all deps build test check check-asan check-tsan demo bench fuzz install clean
 
 all: build
 
@@ -32,7 +34,15 @@ check-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
-check: test check-asan
+# ThreadSanitizer: only the libraries and tests of the tree and I/O layers, which
+# run the implicit-MT pool (the rest of the program is single-threaded).
+TSAN_TESTS := test_implicit_mt test_file test_tree test_tree_mt
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOTLITE_TSAN=ON -DROOTLITE_BENCH=OFF -DROOTLITE_JSROOT=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '^(test_implicit_mt|test_file|test_tree|test_tree_mt)$$'
+
+check: test check-asan check-tsan
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -49,4 +59,4 @@ fuzz: deps
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -10,6 +10,9 @@
 //   join   beamjoin end to end                 vs  the decompression limits of its inputs + compression of its output
 // with beamjoin's passes timed from its console lines, time per trigger at
 // each size, and beamjoin's peak resident memory.
+// Implicit MT: the zlib read, the zlib-1 write and beamjoin again at each of
+// --threads (default 2,4,8) against the same one-core limits, with the speed-up
+// over one thread (the rows above: implicit MT off, beamjoin at ROOT_MAX_THREADS=1).
 // --check: the smallest dataset only, checking entry counts and the offset found.
 
 #include <libdeflate.h>
@@ -36,6 +39,7 @@
 #include "TBranch.h"
 #include "TFile.h"
 #include "TKey.h"
+#include "TROOT.h"
 #include "TTree.h"
 #include "bytes/Buffer.h"
 #include "compression/Compression.h"
@@ -315,8 +319,9 @@ struct JoinResult {
 };
 
 // Runs beamjoin, timing its passes from the moments its console lines arrive.
-JoinResult BenchJoin(const std::string& bin, const std::string& dir) {
+JoinResult BenchJoin(const std::string& bin, const std::string& dir, int threads) {
   JoinResult r;
+  std::string maxThreads = std::to_string(threads);
   std::string out = dir + "/joined.root";
   int pipefd[2];
   if (pipe(pipefd) != 0) return r;
@@ -328,6 +333,7 @@ JoinResult BenchJoin(const std::string& bin, const std::string& dir) {
   if (pid == 0) {
     dup2(pipefd[1], 1);
     close(pipefd[0]);
+    setenv("ROOT_MAX_THREADS", maxThreads.c_str(), 1);
     std::string b = bin + "/beamjoin";
     execl(b.c_str(), b.c_str(), "-i", (dir + "/dut.root").c_str(), "-t", (dir + "/tp3.root").c_str(), "-n",
           (dir + "/noise.root").c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
@@ -397,8 +403,16 @@ int main(int argc, char** argv) {
   std::string data = "scratch/bench", bin = "build/bin";
   std::vector<std::string> sizes = {"small", "medium", "large"};
   bool check = false;
+  std::vector<int> threads = {2, 4, 8};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--threads" && i + 1 < argc) {
+      threads.clear();
+      std::stringstream ss(argv[++i]);
+      std::string s;
+      while (std::getline(ss, s, ',')) threads.push_back(std::atoi(s.c_str()));
+      continue;
+    }
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     else if (a == "--bin" && i + 1 < argc) bin = argv[++i];
     else if (a == "--check") check = true;
@@ -408,11 +422,15 @@ int main(int argc, char** argv) {
       std::string s;
       while (std::getline(ss, s, ',')) sizes.push_back(s);
     } else {
-      std::fprintf(stderr, "usage: beamjoin-bench [--data DIR] [--bin BINDIR] [--sizes small,medium,large] [--check]\n");
+      std::fprintf(stderr, "usage: beamjoin-bench [--data DIR] [--bin BINDIR] [--sizes small,medium,large] [--threads 2,4,8] [--check]\n");
       return 2;
     }
   }
-  if (check) sizes = {"check"};
+  if (check) {
+    sizes = {"check"};
+    threads = {2};
+  }
+  ROOT::DisableImplicitMT();
   std::vector<Size> todo;
   for (auto& s : sizes) {
     if (s == "check") todo.push_back({"check", 7000});
@@ -456,7 +474,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %-6s %10.3f %10.3f %10.2f %8.0f\n", s.name.c_str(), "write", wr.seconds, wr.limit,
                 wr.seconds / wr.limit, wr.mbytes / wr.seconds);
     fs::remove(dir + "/write.root");
-    JoinResult j = BenchJoin(bin, dir);
+    JoinResult j = BenchJoin(bin, dir, 1);
     joins[s.name] = j;
     std::printf("%-8s %-6s %10.3f %10.3f %10.2f   status %d, offset %s (true %s), peak %ld MB\n", s.name.c_str(), "join",
                 j.total, j.limit, j.total / j.limit, j.status, j.offset.c_str(), truth["offset"].c_str(),
@@ -468,6 +486,25 @@ int main(int argc, char** argv) {
       bool ok = j.status == 0 && j.offset == truth["offset"];
       std::printf("check    offset %s\n", ok ? "ok" : "WRONG");
       failures += !ok;
+    }
+    for (int n : threads) {
+      ROOT::EnableImplicitMT(static_cast<UInt_t>(n));
+      int pool = static_cast<int>(ROOT::GetThreadPoolSize());
+      ReadResult rm = BenchRead(dir + "/tp3.root");
+      WriteResult wm = BenchWrite(dir + "/write.root", static_cast<long long>(rd.entries));
+      fs::remove(dir + "/write.root");
+      ROOT::DisableImplicitMT();
+      JoinResult jm = BenchJoin(bin, dir, n);
+      std::printf("%-8s mt %d: read %.3f s (%.2f x limit, %.2f x faster), write %.3f s (%.2f x limit, %.2f x faster), "
+                  "join %.3f s (%.2f x limit, %.2f x faster, status %d, peak %ld MB)\n",
+                  s.name.c_str(), pool, rm.seconds, rm.seconds / rd.limit, rd.seconds / rm.seconds, wm.seconds,
+                  wm.seconds / wr.limit, wr.seconds / wm.seconds, jm.total, jm.total / j.limit, j.total / jm.total,
+                  jm.status, jm.peakKB / 1024);
+      if (check) {
+        bool ok = jm.status == 0 && jm.offset == j.offset;
+        std::printf("check    offset with %d threads %s\n", pool, ok ? "ok" : "WRONG");
+        failures += !ok;
+      }
     }
   }
   if (joins.size() > 1) {

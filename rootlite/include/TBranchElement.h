@@ -39,6 +39,9 @@ class TBranchElement : public TBranch {
   Int_t GetStreamerType() const { return fStreamerType; }
   Int_t GetMaximum() const { return fMaximum; }
   TBranchElement* GetBranchCount() const { return fBranchCount; }
+  // For a member of a split collection: the collection's branch (the recorded
+  // count branch, else the nearest enclosing branch of type 3 or 4; null if none).
+  TBranchElement* GetCollectionBranch() const;
   TBranchElement* GetBranchCount2() const { return fBranchCount2; }
   void SetBranchCount(TBranchElement* count, TBranchElement* count2) {
     fBranchCount = count;

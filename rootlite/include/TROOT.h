@@ -29,9 +29,10 @@ class TROOT : public TDirectory {
   TClass* GetClass(const char* name, Bool_t load = kTRUE, Bool_t silent = kFALSE) const;
   TObject* FindObject(const char* name) const;
 
-  // Interprets one line. "#include <...>" is accepted; other lines go to the
-  // installed line processor (the command shell installs one). Returns the
-  // line's value (0 when it has none); *error is 0 on success.
+  // Interprets one line with the installed line processor (the prompt
+  // installs its interpreter). Without one, "#include <...>" is accepted and
+  // does nothing; other lines are an error. Returns the line's value (0 when it
+  // has none); *error is 0 on success.
   Long_t ProcessLine(const char* line, Int_t* error = nullptr);
   using LineProcessor = std::function<Long_t(const char* line, Int_t* error)>;
   void SetLineProcessor(LineProcessor p) { fLineProcessor = std::move(p); }

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 
 #include "BeamjoinTesting.h"
 #include "RJsroot.h"
+#include "TFile.h"
+#include "TH2F.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -164,6 +167,56 @@ TEST(Report, EveryFigureHoldsItsHistograms) {
   std::vector<int> reported = r.summary["dead_channels"].get<std::vector<int>>();
   EXPECT_EQ(reported, dead);
   EXPECT_NE(r.page.find("Red triangles: dead channels"), std::string::npos);
+}
+
+TEST(Report, MarksDeadFailedAndOutlierChannels) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-channels");
+  bjt::MakeRun(dir.path(), "--seed 8 --triggers 1000");
+  {  // a noise file of our own: 40 live channels 60..99 (the rest with 5 entries, too few to fit),
+     // of which 77 is three times as wide and 80 has all its values in one bin
+    TFile f((dir / "noise.root").c_str(), "recreate");
+    f.mkdir("Sarn");
+    f.cd("Sarn");
+    TH2F h("CMSData_vs_channel", "noise", 512, 0, 512, 800, -400, 400);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> gauss(0, 1);
+    for (int ch = 0; ch < 512; ++ch) {
+      const int n = ch >= 60 && ch < 100 ? 400 : 5;
+      const double width = ch == 77 ? 45 : 12 + (ch % 5);
+      for (int i = 0; i < n; ++i) h.Fill(ch, ch == 80 ? 5.0 : width * gauss(rng));
+    }
+    h.Write();
+  }
+  ASSERT_EQ(bjt::RunBeamjoin(dir.path(), "-i dut.root -t tp3.root -n noise.root -o joined.root").status, 0);
+  std::string out, err;
+  ASSERT_EQ(testing_rl::RunCommand(Quote(BEAMJOIN_SUMMARY_BIN) + " --report " + Quote(dir / "report") + " " +
+                                       Quote(dir / "joined.root"),
+                                   &out, &err),
+            0)
+      << err;
+  json summary = json::parse(testing_rl::ReadFile(dir / "report/summary.json"));
+  // beamjoin's channel l is X bin l, filled by the generator's channel l - 1
+  std::vector<int> dead;
+  for (int l = 0; l < 512; ++l)
+    if (l < 61 || l > 100) dead.push_back(l);
+  EXPECT_EQ(summary["dead_channels"].get<std::vector<int>>(), dead) << summary.dump();
+  EXPECT_EQ(summary["outlier_channels"].get<std::vector<int>>(), (std::vector<int>{78})) << summary.dump();
+  EXPECT_EQ(summary["unfitted_channels"].get<std::vector<int>>(), (std::vector<int>{81})) << summary.dump();
+  EXPECT_EQ(summary["channels_fitted"].get<int>(), 39);
+  std::string page = testing_rl::ReadFile(dir / "report/index.html");
+  EXPECT_NE(page.find("dead channels (fewer than 10 entries, not fitted): 0, 1, 2,"), std::string::npos);
+  EXPECT_NE(page.find("... (472 in all)"), std::string::npos);
+  EXPECT_NE(page.find("fits that failed: 81."), std::string::npos);
+  EXPECT_NE(page.find("from the median: 78."), std::string::npos);
+  // the failed fit leads the grid of the worst fits
+  const std::string worst = testing_rl::ReadFile(dir / "report/fits-worst.svg");
+  EXPECT_NE(worst.find("Channel 81, fit failed"), std::string::npos);
+  EXPECT_LT(worst.find("Channel 81, fit failed"), worst.find("chi2/ndf"));
+  // the marks are drawn: the outlier's open circle and the triangles at the foot
+  const std::string noise = testing_rl::ReadFile(dir / "report/noise.svg");
+  EXPECT_NE(noise.find("stroke: magenta"), std::string::npos);
+  EXPECT_NE(noise.find("fill: red"), std::string::npos);
 }
 
 TEST(Report, WithoutInputsTheOutputAloneIsShown) {

@@ -61,27 +61,18 @@ ScratchDir::~ScratchDir() {
   if (!std::getenv("ROOTLITE_KEEP_SCRATCH")) fs::remove_all(path_, ec);
 }
 
-namespace {
-std::vector<std::string>& Captured() {
-  static std::vector<std::string> v;
-  return v;
+const std::vector<std::string>& CaptureDiagnostics::messages() const {
+  const auto& all = capture_.Diagnostics();
+  for (size_t i = formatted_.size(); i < all.size(); ++i) {
+    const auto& d = all[i];
+    std::string kind = d.level >= kError ? "Error" : d.level >= kWarning ? "Warning" : "Info";
+    formatted_.push_back(kind + " in <" + d.location + ">: " + d.message);
+  }
+  return formatted_;
 }
-ErrorHandlerFunc_t gPrevious = nullptr;
-void CaptureHandler(int level, bool, const char* location, const char* msg) {
-  std::string kind = level >= kError ? "Error" : level >= kWarning ? "Warning" : "Info";
-  Captured().push_back(kind + " in <" + (location ? location : "") + ">: " + msg);
-}
-}  // namespace
-
-CaptureDiagnostics::CaptureDiagnostics() {
-  Captured().clear();
-  gPrevious = SetErrorHandler(CaptureHandler);
-}
-CaptureDiagnostics::~CaptureDiagnostics() { SetErrorHandler(gPrevious); }
-const std::vector<std::string>& CaptureDiagnostics::messages() const { return Captured(); }
 std::string CaptureDiagnostics::joined() const {
   std::string s;
-  for (auto& m : Captured()) s += m + "\n";
+  for (auto& m : messages()) s += m + "\n";
   return s;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TError.h"
+
 namespace testing_rl {
 
 // Folder of the real ROOT files ($ROOTLITE_FIXTURES, default ../shared/fixtures).
@@ -35,10 +37,13 @@ class ScratchDir {
 // Collects ROOT-style diagnostics while alive instead of printing them.
 class CaptureDiagnostics {
  public:
-  CaptureDiagnostics();
-  ~CaptureDiagnostics();
+  // "<Kind> in <location>: message", in order
   const std::vector<std::string>& messages() const;
   std::string joined() const;
+
+ private:
+  rootlite::ScopedDiagnostics capture_;
+  mutable std::vector<std::string> formatted_;
 };
 
 std::string ReadFile(const std::string& path);

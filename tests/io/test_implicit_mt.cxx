@@ -112,12 +112,14 @@ TEST(ThreadPool, SizeOneRunsTasksWhereTheyAreWaitedFor) {
   EXPECT_FALSE(pool.Cancel(b));     // already run
   pool.Wait(never);                 // cancelled: returns at once
   EXPECT_EQ(runs.load(), 1);
+  pool.Wait(a);
+  EXPECT_EQ(runs.load(), 2);
   // what is still queued at destruction runs there
   {
     rootlite::ThreadPool p2(1);
     p2.Submit(a);
   }
-  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(runs.load(), 3);
 }
 
 TEST(ImplicitMT, PoolSizeFollowsRequestAffinityAndMaxThreads) {

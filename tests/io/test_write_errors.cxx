@@ -374,3 +374,48 @@ TEST(ReadErrors, DeviceErrorIsNotDamage) {
 }
 
 }  // namespace
+
+// With implicit MT the baskets are written by a queue, later than serial writing
+// writes them, but in the same order: a write error is reported as serially (one
+// diagnostic, the same words, the same status), and the file left on disk is the
+// serial one.
+TEST(WriteErrors, ImplicitMTReportsAsSerial) {
+  testing_rl::ScratchDir dir("wmt");
+  std::filesystem::create_directory(dir / "a");
+  const Outcome whole = WriteSample(dir / "a/sample.root");
+  ASSERT_EQ(whole.errors, 0) << whole.firstError;
+  std::string path = dir / "sample.root";
+  auto run = [&](Long64_t limit, unsigned threads, std::string* bytes) {
+    Outcome r = Outcome::Decode(InChild([&]() {
+      setenv("SOURCE_DATE_EPOCH", "1766275200", 1);
+      if (threads) ROOT::EnableImplicitMT(threads);
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return std::string("setrlimit failed");
+      return WriteSample(path).Encode();
+    }));
+    *bytes = testing_rl::ReadFile(path);
+    return r;
+  };
+  for (Long64_t limit : {whole.endAfterCreate + 64, whole.endBeforeClose / 3, whole.endBeforeClose / 2 + 999,
+                         whole.endBeforeHist + 10}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    std::string serialBytes, mtBytes;
+    Outcome serial = run(limit, 0, &serialBytes);
+    ExpectOneWriteError(serial, path, EFBIG);
+    for (unsigned threads : {2u, 8u}) {
+      Outcome mt = run(limit, threads, &mtBytes);
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      EXPECT_EQ(mt.errors, serial.errors);
+      EXPECT_EQ(mt.firstError, serial.firstError);
+      EXPECT_EQ(mt.writeError, serial.writeError);
+      EXPECT_EQ(mt.err, serial.err);
+      EXPECT_EQ(mt.failedFills > 0, serial.failedFills > 0);
+      EXPECT_EQ(mt.saved, serial.saved);
+      EXPECT_EQ(mt.treeWrite, serial.treeWrite);
+      EXPECT_EQ(mt.histWrite, serial.histWrite);
+      EXPECT_EQ(mt.fileWrite, serial.fileWrite);
+      EXPECT_TRUE(mtBytes == serialBytes) << "the file left on disk differs";
+    }
+  }
+}

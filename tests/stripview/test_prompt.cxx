@@ -158,9 +158,11 @@ TEST(Prompt, CppAcrossLinesWithTheRootliteClasses) {
        "gROOT->GetListOfFiles()->GetSize()\n"
        "gDirectory == gROOT\n"
        "TFile* opened = TFile::Open(\"part1.root\"); gFile == opened\n"
-       "gROOT->ProcessLine(\"6 * 7\")\n",
+       "gROOT->ProcessLine(\"6 * 7\")\n"
+       "gROOT->ProcessLine(\"#include <deque>\");\n"
+       "std::deque<int> dq{1, 2}; dq.size()\n",
        "(Long64_t) 15\n(Long64_t) 180\n(Int_t) 2\n(Double_t) 2.5000000\n(Double_t) 15.000000\n(bool) true\n"
-       "(Int_t) 1\n(bool) true\n(bool) true\n(int) 42\n(Long_t) 42\n"},
+       "(Int_t) 1\n(bool) true\n(bool) true\n(int) 42\n(Long_t) 42\n(size_type) 2\n"},
   });
 }
 

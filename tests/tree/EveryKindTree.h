@@ -38,7 +38,7 @@ inline void MakeRow(Row& r, int k) {
   r.ub = static_cast<UChar_t>(200 + k % 50);
   r.s = static_cast<Short_t>(-1000 * k);
   r.us = static_cast<UShort_t>(60000 + k);
-  r.i = -k * 100000;
+  r.i = -(k % 20000) * 100000;  // within Int_t for any k
   r.ui = 4000000000u + k;
   r.l = -(1LL << 60) + k;
   r.ul = (1ULL << 63) + 12345 + k;

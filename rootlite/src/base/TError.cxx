@@ -1,12 +1,14 @@
 #include "TError.h"
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 int gErrorIgnoreLevel = kUnset;
 
 namespace {
 ErrorHandlerFunc_t gHandler = nullptr;
+rootlite::ScopedDiagnostics* gCapture = nullptr;  // the innermost ScopedDiagnostics alive
 
 const char* LevelName(int level) {
   if (level >= kFatal) return "Fatal";
@@ -67,3 +69,38 @@ ROOTLITE_DIAG(Warning, kWarning)
 ROOTLITE_DIAG(Error, kError)
 ROOTLITE_DIAG(SysError, kSysError)
 #undef ROOTLITE_DIAG
+
+namespace rootlite {
+
+ScopedDiagnostics::ScopedDiagnostics(std::ostream* echo, std::string prefix, int echoLevel)
+    : echo_(echo), prefix_(std::move(prefix)), echoLevel_(echoLevel), outer_(gCapture) {
+  previous_ = SetErrorHandler(&ScopedDiagnostics::Handle);
+  gCapture = this;
+}
+
+ScopedDiagnostics::~ScopedDiagnostics() {
+  SetErrorHandler(previous_);
+  gCapture = outer_;
+}
+
+bool ScopedDiagnostics::HasErrors() const {
+  for (const Diagnostic& d : diags_)
+    if (d.level >= kError) return true;
+  return false;
+}
+
+std::vector<std::string> ScopedDiagnostics::Errors() const {
+  std::vector<std::string> v;
+  for (const Diagnostic& d : diags_)
+    if (d.level >= kError) v.push_back(d.message);
+  return v;
+}
+
+void ScopedDiagnostics::Handle(int level, bool, const char* location, const char* msg) {
+  ScopedDiagnostics* s = gCapture;
+  if (!s) return;
+  s->diags_.push_back({level, location ? location : "", msg ? msg : ""});
+  if (s->echo_ && level >= s->echoLevel_) *s->echo_ << s->prefix_ << ": " << (msg ? msg : "") << "\n";
+}
+
+}  // namespace rootlite

@@ -298,7 +298,11 @@ void FileImpl::WritePending() {
 }
 
 FileImpl::FileImpl(TFile* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
-FileImpl::~FileImpl() = default;
+FileImpl::~FileImpl() {
+  if (!queue_) return;
+  if (backend_ && writable_) WritePending();
+  queue_->Abandon();
+}
 
 int32_t FileImpl::WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_t n, int compress) {
   WBuffer buf(h.fKeyLen + n);

@@ -16,9 +16,17 @@ void RecordQueue::Record::Run() {
 RecordQueue::RecordQueue(FileImpl& file, std::shared_ptr<ThreadPool> pool)
     : file_(file), pool_(std::move(pool)), maxRecords_(2 * pool_->Size() + 2) {}
 
-RecordQueue::~RecordQueue() {
-  // only reached with records pending when the owner could not write them: they are dropped
-  for (auto& r : pending_) pool_->Cancel(*r);
+RecordQueue::~RecordQueue() { Abandon(); }
+
+void RecordQueue::Abandon() {
+  while (!pending_.empty()) {
+    std::unique_ptr<Record> r = std::move(pending_.front());
+    pending_.pop_front();
+    pool_->Cancel(*r);
+    if (r->written) r->written(-1, r->header);
+  }
+  pendingBytes_ = 0;
+  pendingBound_ = 0;
 }
 
 std::unique_ptr<RecordQueue::Record> RecordQueue::Take() {

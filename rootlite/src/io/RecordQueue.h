@@ -7,7 +7,7 @@
 // file allocates or writes anything else, when too many records are in flight,
 // or when the owner asks. Each record's `written` callback then runs on that
 // thread with the record's fNbytes (0 when the write failed; the file reported
-// it, as for any record).
+// it, as for any record; -1 when the record was dropped unwritten).
 #ifndef ROOTLITE_IO_RECORDQUEUE_H
 #define ROOTLITE_IO_RECORDQUEUE_H
 
@@ -54,6 +54,9 @@ class RecordQueue {
   bool WriteOldest();
   // Writes every pending record.
   void WriteAll();
+  // Drops the pending records (the file cannot take them any more); their
+  // `written` callbacks get nbytes -1.
+  void Abandon();
   bool Empty() const { return pending_.empty(); }
   bool Writing() const { return writing_; }
   // An upper bound on the fNbytes the pending records will have.

@@ -271,8 +271,8 @@ Long_t TROOT::ProcessLine(const char* line, Int_t* error) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return 0;
   s = s.substr(b);
-  if (s.rfind("#include", 0) == 0) return 0;  // headers are compiled in
   if (fLineProcessor) return fLineProcessor(s.c_str(), error);
+  if (s.rfind("#include", 0) == 0) return 0;  // a compiled program has its headers
   Error("ProcessLine", "cannot interpret \"%s\": no command shell is loaded", s.c_str());
   if (error) *error = 1;
   return 0;

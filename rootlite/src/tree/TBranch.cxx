@@ -786,15 +786,13 @@ Int_t TBranch::WriteBasket(bool flush) {
     m.writeBuf.Clear();
     m.writeOffsets.clear();
     fWriteNev = 0;
-    if (!ok) {
-      ::Error("TBranch::WriteBasket", "file %s: cannot write a basket of branch %s", f->GetName(), GetName());
-      return -1;
-    }
+    if (!ok) return -1;  // reported, as in serial writing
     r->header.fDatime = rootlite::DatimeNow();  // dated when serial writing would date it
     r->compress = GetCompressionSettings();
     int slot = fWriteBasket;
     r->written = [this, slot, flush](int32_t n, const rootlite::KeyHeader& h) {
-      --fImpl->pendingBaskets;
+      if (--fImpl->pendingBaskets == 0) fImpl->pendingFile = nullptr;
+      if (n < 0) return;  // dropped with its file
       BasketWritten(slot, n, h.fKeyLen, h.fObjLen, h.fSeekKey, flush);
     };
     fBasketEntry[slot] = first;

@@ -163,13 +163,23 @@ const rootlite::StreamerElement* TBranchElement::Element() const {
   return &info->elements[fID];
 }
 
+TBranchElement* TBranchElement::GetCollectionBranch() const {
+  if (fBranchCount) return fBranchCount;
+  for (TBranch* p = fParent; p; p = p->GetParentBranch()) {
+    auto* be = dynamic_cast<TBranchElement*>(p);
+    if (be && IsCollection(be->GetType())) return be;
+  }
+  return nullptr;
+}
+
 Int_t TBranchElement::GetEntry(Long64_t entry, Int_t getall) {
   fEntryToRead = entry;
   return TBranch::GetEntry(entry, getall);
 }
 
 Int_t TBranchElement::CollectionCount() {
-  TBranchElement* c = fBranchCount;
+  TBranchElement* c = GetCollectionBranch();
+  if (!c) ThrowFormat("member of a split collection without the collection's branch");
   if (c->GetReadEntry() == fEntryToRead) return c->fNdata;
   // the collection's branch is not read (deactivated): its count for this entry
   rootlite::EntryBytes e;
@@ -184,12 +194,17 @@ Int_t TBranchElement::CollectionCount() {
 // The member of every element, one after another: basic values and fixed arrays
 // are copied into the bound array, strings and vectors into a bound array of them.
 bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
+  if (!fAddress) {  // kept as the entry's bytes; the count is noted when at hand (for Show)
+    TBranchElement* c = GetCollectionBranch();
+    fNdata = c && c->GetReadEntry() == fEntryToRead ? c->fNdata : 0;
+    return true;
+  }
   Int_t n = CollectionCount();
   fNdata = n;
-  if (!fAddress) return true;  // kept as the entry's bytes
-  if (n > fBranchCount->GetMaximum())
+  TBranchElement* coll = GetCollectionBranch();
+  if (n > coll->GetMaximum())
     ThrowFormat("entry holds %d elements, more than the %d that collection %s declares at most (the bound array's size)",
-                n, fBranchCount->GetMaximum(), fBranchCount->GetName());
+                n, coll->GetMaximum(), coll->GetName());
   int st = fStreamerType;
   if (st > 0 && st < 40 && st != rootlite::kCharStar && st != 20 + rootlite::kCharStar) {
     int base = st > 20 ? st - 20 : st;
@@ -374,7 +389,7 @@ bool TBranchElement::DecodeEntry(const rootlite::EntryBytes& e) {
     if (fAddress) std::memcpy(fAddress, &n, sizeof n);
     return true;
   }
-  if (IsCollectionMember(fType) && fBranchCount) return DecodeCollectionMember(e);
+  if (IsCollectionMember(fType)) return DecodeCollectionMember(e);
   // a member of a basic type read into a bound address (decomposed reading)
   if (fAddress && fStreamerType > 0 && fStreamerType < 40) {
     int base = fStreamerType >= 20 ? fStreamerType - 20 : fStreamerType;

@@ -29,13 +29,6 @@ const char* kUsage =
     "  into a new file DST. -c sets DST's compression (100*algorithm+level; default: SRC's).\n"
     "  -f replaces an existing DST.\n";
 
-std::vector<std::string>* gDiag = nullptr;
-std::ostream* gErr = nullptr;
-void Capture(int level, bool, const char*, const char* msg) {
-  if (level >= kError && gDiag) gDiag->push_back(msg);
-  if (level >= kWarning && gErr) *gErr << "rootcp: " << msg << "\n";
-}
-
 // Copies a record as stored (objects this library does not interpret).
 bool CopyRecord(TKey* key, TFile* src, TDirectoryFile* dst) {
   std::vector<uint8_t> rec;
@@ -150,10 +143,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: give a source and a destination file\n" << kUsage;
     return 2;
   }
-  std::vector<std::string> diag;
-  gDiag = &diag;
-  gErr = &err;
-  ErrorHandlerFunc_t prev = SetErrorHandler(Capture);
+  ScopedDiagnostics diag(&err, "rootcp");
   int status = 0;
   TFile* src = TFile::Open(files[0].c_str(), "READ");
   if (!src) {
@@ -178,10 +168,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     delete dst;
   }
   delete src;
-  if (!diag.empty()) status = 1;  // an error on the way: the copy is not faithful
-  SetErrorHandler(prev);
-  gDiag = nullptr;
-  gErr = nullptr;
+  if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
   return status;
 }
 

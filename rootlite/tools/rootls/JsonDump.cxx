@@ -274,7 +274,9 @@ class TreeDumper {
   // every element of the entry's collection, in element order (ROOT writes the
   // member of all elements one after another).
   json CollectionMember(TBranchElement* be, RBuffer& r, Long64_t entry) {
-    long long n = CollectionSize(be->GetBranchCount(), entry);
+    TBranchElement* coll = be->GetCollectionBranch();
+    if (!coll) ThrowFormat("member %s of a split collection has no collection branch", be->GetName());
+    long long n = CollectionSize(coll, entry);
     int st = be->GetStreamerType();
     const StreamerElement* el = Element(be);
     json a = json::array();
@@ -315,6 +317,8 @@ class TreeDumper {
       TypeNode t = ParseType(el->typeName);
       auto h = r.ReadVersion(el->typeName.c_str());  // one header for the member of all elements
       if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
+      if (n > static_cast<long long>(r.remaining()))  // every element takes a byte at least
+        ThrowFormat("collection of %lld elements in %zu bytes", n, r.remaining());
       for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
       r.CheckByteCount(h, el->typeName.c_str());
     } else if (el && (st == kStreamLoop || st == kOffsetL + kStreamLoop)) {
@@ -361,7 +365,7 @@ class TreeDumper {
     r.SetPos(e.offset);
     decoder_.Reset();
     if (be->GetListOfBranches()->GetEntriesFast() > 0) return Basic(r, kInt);  // collection size
-    if ((be->GetType() == 31 || be->GetType() == 41) && be->GetBranchCount()) return CollectionMember(be, r, entry);
+    if (be->GetType() == 31 || be->GetType() == 41) return CollectionMember(be, r, entry);
     if (be->GetID() < 0) return decoder_.Value(r, be->GetClassName());
     int st = be->GetStreamerType();
     const StreamerElement* el = Element(be);
@@ -388,7 +392,7 @@ class TreeDumper {
 
   TTree* tree_;
   TFile* file_;
-  ObjectDecoder decoder_{file_->Impl()};
+  ObjectDecoder decoder_{file_->Impl().StreamerInfos()};
   long long max_;
   std::vector<std::string>& errors_;
 };

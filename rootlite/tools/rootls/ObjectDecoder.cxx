@@ -63,7 +63,7 @@ void CheckCount(RBuffer& b, long long n, size_t minSize, const char* what) {
 }  // namespace
 
 const StreamerInfo* ObjectDecoder::Find(const std::string& cls, int version, uint32_t checksum) {
-  if (const auto* infos = file_.StreamerInfos()) {
+  if (const auto* infos = infos_) {
     const StreamerInfo* any = nullptr;
     for (const auto& i : *infos) {
       if (i.name != cls) continue;
@@ -502,7 +502,7 @@ json ObjectDecoder::Value(RBuffer& b, const std::string& type) {
 
 json DecodeFields(RBuffer& b, FileImpl& file, const std::string& cls) {
   json out = json::object();
-  ObjectDecoder d(file, false);
+  ObjectDecoder d(file.StreamerInfos(), false);
   try {
     d.ObjectInto(b, cls, out, 0);
   } catch (const FormatError&) {

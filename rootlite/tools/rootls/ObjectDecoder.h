@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bytes/Buffer.h"
 
 namespace rootlite {
-class FileImpl;
 struct StreamerElement;
 struct StreamerInfo;
 }  // namespace rootlite
@@ -32,7 +32,8 @@ class ObjectDecoder {
   // decode exactly: a class without a description, a member kind it does not
   // know, an object that does not fill its byte count. Otherwise (the simple
   // fields of objects in directories) such parts are skipped by their byte count.
-  explicit ObjectDecoder(FileImpl& file, bool strict = true) : file_(file), strict_(strict) {}
+  // `infos` are the file's class descriptions (null: only the built-in ones).
+  explicit ObjectDecoder(const std::vector<StreamerInfo>* infos, bool strict = true) : infos_(infos), strict_(strict) {}
 
   // An object of class `cls` starting with its version header.
   json Object(RBuffer& b, const std::string& cls, int depth = 0);
@@ -71,7 +72,7 @@ class ObjectDecoder {
   long long CountOf(const json& owner, const StreamerElement& e);
   void Ends(RBuffer& b, const VersionHeader& h, const std::string& what);
 
-  FileImpl& file_;
+  const std::vector<StreamerInfo>* infos_;
   bool strict_;
   std::map<uint32_t, json> seen_;  // objects read through pointers, by map offset
 };

@@ -28,14 +28,6 @@ const char* kUsage =
     "  -t        show trees: entries, branches with their leaf types\n"
     "  --json    print the contents (trees with their values, histograms) as JSON\n";
 
-// Diagnostics from the library go to `err` instead of stderr.
-std::ostream* gErr = nullptr;
-std::vector<std::string>* gDiag = nullptr;
-void Capture(int level, bool, const char* location, const char* msg) {
-  if (gDiag && level >= kError) gDiag->push_back(msg);
-  if (gErr && level >= kWarning) *gErr << "rootls: " << msg << "\n";
-}
-
 struct Args {
   bool json = false, recurse = false, trees = false, help = false;
   long long entries = -1;
@@ -127,10 +119,8 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootls: " << (a.error.empty() ? "give one file" : a.error) << "\n" << kUsage;
     return 2;
   }
-  std::vector<std::string> diag;
-  gErr = &err;
-  gDiag = &diag;
-  ErrorHandlerFunc_t prev = SetErrorHandler(Capture);
+  // diagnostics from the library go to `err` instead of stderr
+  rootlite::ScopedDiagnostics diag(&err, "rootls");
   int status = 0;
   for (const std::string& spec : a.files) {
     std::string fname = spec, dpath = a.path;
@@ -140,10 +130,10 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
       dpath = spec.substr(colon + 1);
       while (!dpath.empty() && dpath[0] == '/') dpath.erase(0, 1);
     }
-    diag.clear();
+    diag.Clear();
     TFile* f = TFile::Open(fname.c_str(), "READ");
     if (!f) {
-      if (diag.empty()) err << "rootls: cannot open " << fname << "\n";
+      if (!diag.HasErrors()) err << "rootls: cannot open " << fname << "\n";
       status = 1;
       continue;
     }
@@ -175,7 +165,7 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
       }
       nlohmann::ordered_json doc = {{"objects", objects}};
       for (auto& e : errors) err << "rootls: " << fname << ": " << e << "\n";
-      for (auto& m : diag) errors.push_back(dump::Text(m));
+      for (const std::string& m : diag.Errors()) errors.push_back(dump::Text(m));
       if (!errors.empty()) {
         doc["errors"] = errors;
         status = 1;
@@ -194,13 +184,10 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
       }
       if (a.files.size() > 1) out << fname << ":\n";
       ListDir(d, a, a.files.size() > 1 ? "  " : "", out);
-      if (!diag.empty()) status = 1;
+      if (diag.HasErrors()) status = 1;
     }
     delete f;
   }
-  SetErrorHandler(prev);
-  gErr = nullptr;
-  gDiag = nullptr;
   return status;
 }
 

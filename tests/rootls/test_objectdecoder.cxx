@@ -1,0 +1,227 @@
+// Objects decoded from class descriptions, on small records written here: every
+// member kind a description can name, and what strict decoding refuses.
+#include "ObjectDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "objects/ObjectIO.h"
+#include "objects/StreamerInfo.h"
+
+using namespace rootlite;
+using json = nlohmann::ordered_json;
+using rootlite::dump::ObjectDecoder;
+
+namespace {
+
+StreamerElement Elem(ElementKind kind, const char* name, int type, const char* typeName, const char* title = "") {
+  StreamerElement e;
+  e.kind = kind;
+  e.name = name;
+  e.type = type;
+  e.typeName = typeName;
+  e.title = title;
+  return e;
+}
+
+// Hit: TObject, Int_t n, Double32_t e //[0,1,16], Float_t* xs //[n], char* label,
+//      Short_t grid[2][2], Point* p, Point at, vector<Point> v, bitset<3> flags
+// Point: Float_t x, y
+std::vector<StreamerInfo> Infos() {
+  StreamerInfo point;
+  point.name = "Point";
+  point.classVersion = 2;
+  point.elements = {Elem(ElementKind::kBasicType, "x", kFloat, "float"), Elem(ElementKind::kBasicType, "y", kFloat, "float")};
+  StreamerInfo hit;
+  hit.name = "Hit";
+  hit.classVersion = 3;
+  StreamerElement base = Elem(ElementKind::kBase, "TObject", kTObject, "BASE");
+  StreamerElement e = Elem(ElementKind::kBasicType, "e", kDouble32, "Double32_t", "[0,1,16] energy");
+  e.bits |= kHasRange;
+  StreamerElement xs = Elem(ElementKind::kBasicPointer, "xs", kOffsetP + kFloat, "float*", "[n]");
+  xs.countName = "n";
+  StreamerElement grid = Elem(ElementKind::kBasicType, "grid", kOffsetL + kShort, "short");
+  grid.arrayDim = 2;
+  grid.arrayLength = 4;
+  grid.maxIndex[0] = grid.maxIndex[1] = 2;
+  hit.elements = {base,
+                  Elem(ElementKind::kBasicType, "n", kInt, "int"),
+                  e,
+                  xs,
+                  Elem(ElementKind::kBasicType, "label", kCharStar, "char*"),
+                  grid,
+                  Elem(ElementKind::kObjectPointer, "p", kAnyP, "Point*"),
+                  Elem(ElementKind::kObjectAny, "at", kAny, "Point"),
+                  Elem(ElementKind::kSTL, "v", kSTL, "vector<Point>"),
+                  Elem(ElementKind::kSTL, "flags", kSTL, "bitset<3>")};
+  return {point, hit};
+}
+
+void WritePoint(WBuffer& b, float x, float y) {
+  size_t c = b.WriteVersion(2);
+  b.WriteF32(x);
+  b.WriteF32(y);
+  b.SetByteCount(c);
+}
+
+// The record of one Hit; `tweak` may change the bytes written for a member.
+std::vector<uint8_t> HitRecord(const std::function<void(WBuffer&, const std::string&)>& tweak = {}) {
+  WBuffer b;
+  auto member = [&](const std::string& name, const std::function<void()>& write) {
+    if (tweak) tweak(b, name);
+    write();
+  };
+  size_t c = b.WriteVersion(3);
+  member("TObject", [&] {
+    b.WriteI16(1);
+    b.WriteU32(7);
+    b.WriteU32(0x03000000);
+  });
+  member("n", [&] { b.WriteI32(2); });
+  member("e", [&] { b.WriteU32(0x4000); });  // a quarter of the range
+  member("xs", [&] {
+    b.WriteU8(1);
+    b.WriteF32(1.5f);
+    b.WriteF32(-2.5f);
+  });
+  member("label", [&] {
+    b.WriteI32(3);
+    b.WriteBytes("abc", 3);
+  });
+  member("grid", [&] {
+    for (int16_t v : {1, 2, 3, 4}) b.WriteI16(v);
+  });
+  member("p", [&] {
+    size_t pc = b.pos();
+    b.WriteU32(0);
+    WriteClassTag(b, "Point");
+    WritePoint(b, 0.5f, 0.25f);
+    b.SetByteCount(pc);
+  });
+  member("at", [&] { WritePoint(b, 1, 2); });
+  member("v", [&] {
+    size_t vc = b.WriteVersion(6);
+    b.WriteI32(2);
+    WritePoint(b, 3, 4);
+    WritePoint(b, 5, 6);
+    b.SetByteCount(vc);
+  });
+  member("flags", [&] {
+    size_t fc = b.WriteVersion(6);
+    b.WriteI32(3);
+    for (uint8_t v : {1, 0, 1}) b.WriteU8(v);
+    b.SetByteCount(fc);
+  });
+  b.SetByteCount(c);
+  return b.bytes();
+}
+
+json Decode(const std::vector<uint8_t>& rec, const std::vector<StreamerInfo>& infos, bool strict = true) {
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos, strict);
+  json v = d.Object(r, "Hit");
+  EXPECT_EQ(r.remaining(), 0u);
+  return v;
+}
+
+}  // namespace
+
+TEST(ObjectDecoder, EveryMemberKindOfADescription) {
+  json got = Decode(HitRecord(), Infos());
+  json want = json::parse(R"({"fUniqueID": 7, "fBits": 50331648, "n": 2, "e": 0.25, "xs": [1.5, -2.5],
+      "label": "abc", "grid": [[1, 2], [3, 4]], "p": {"x": 0.5, "y": 0.25}, "at": {"x": 1.0, "y": 2.0},
+      "v": [{"x": 3.0, "y": 4.0}, {"x": 5.0, "y": 6.0}], "flags": [1, 0, 1]})");
+  EXPECT_EQ(got, want) << got.dump();
+}
+
+// A null pointer is null; a pointer to an object read before in the record is that object.
+TEST(ObjectDecoder, PointersNullAndBackReferences) {
+  std::vector<StreamerInfo> infos = Infos();
+  StreamerInfo pair;
+  pair.name = "Pair";
+  pair.classVersion = 1;
+  pair.elements = {Elem(ElementKind::kObjectPointer, "a", kAnyP, "Point*"), Elem(ElementKind::kObjectPointer, "b", kAnyP, "Point*"),
+                   Elem(ElementKind::kObjectPointer, "c", kAnyP, "Point*")};
+  infos.push_back(pair);
+  WBuffer b;
+  size_t c = b.WriteVersion(1);
+  size_t pa = b.pos();
+  b.WriteU32(0);
+  WriteClassTag(b, "Point");
+  WritePoint(b, 1, 2);
+  b.SetByteCount(pa);
+  b.WriteU32(static_cast<uint32_t>(pa + kMapOffset));  // b: the object a points to
+  b.WriteU32(0);                                       // c: null
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  json v = d.Object(r, "Pair");
+  EXPECT_EQ(v["a"], v["b"]);
+  EXPECT_EQ(v["a"]["y"], 2.0);
+  EXPECT_TRUE(v["c"].is_null());
+}
+
+// A vector of objects streamed member-wise: the class version, then each member of all elements.
+TEST(ObjectDecoder, MemberwiseVectorOfObjects) {
+  std::vector<StreamerInfo> infos = Infos();
+  WBuffer b;
+  size_t c = b.WriteVersion(static_cast<int16_t>(6 | kStreamedMemberWise));
+  b.WriteI16(2);  // Point's version
+  b.WriteI32(3);
+  for (float x : {1.f, 2.f, 3.f}) b.WriteF32(x);
+  for (float y : {-1.f, -2.f, -3.f}) b.WriteF32(y);
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  json v = d.Value(r, "vector<Point>");
+  EXPECT_EQ(v, json::parse(R"([{"x": 1.0, "y": -1.0}, {"x": 2.0, "y": -2.0}, {"x": 3.0, "y": -3.0}])")) << v.dump();
+}
+
+// Strict decoding refuses what it cannot decode exactly; the lenient mode (for
+// the fields of directory objects) skips such parts by their byte count.
+TEST(ObjectDecoder, RefusesWhatItCannotDecodeExactly) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<StreamerInfo>&)> infos;
+    std::function<void(WBuffer&, const std::string&)> tweak;
+    const char* message;
+  } cases[] = {
+      {"a class without description", [](auto& i) { i.erase(i.begin()); }, {}, "no description of class Point"},
+      {"a member kind not known", [](auto& i) { i[1].elements[1].type = 99; }, {}, "cannot be decoded"},
+      {"an object shorter than its byte count", [](auto& i) { i[0].elements.pop_back(); }, {}, "byte count says"},
+      {"an array whose count is no member read before", [](auto& i) { i[1].elements[3].countName = "m"; }, {},
+       "was not read before"},
+      {"a vector of more elements than bytes", {},
+       [](WBuffer& b, const std::string& m) {
+         if (m == "flags") {  // a bitset claiming a million elements
+           size_t fc = b.WriteVersion(6);
+           b.WriteI32(1000000);
+           b.SetByteCount(fc);
+         }
+       },
+       "do not fit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<StreamerInfo> infos = Infos();
+    if (c.infos) c.infos(infos);
+    std::vector<uint8_t> rec = HitRecord(c.tweak);
+    RBuffer r(rec.data(), rec.size());
+    ObjectDecoder strict(&infos);
+    try {
+      strict.Object(r, "Hit");
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    // lenient: the object's own members before the problem are kept, the record is passed over
+    RBuffer r2(rec.data(), rec.size());
+    ObjectDecoder lenient(&infos, false);
+    json out = json::object();
+    EXPECT_NO_THROW(lenient.ObjectInto(r2, "Hit", out));
+    EXPECT_EQ(out.value("fUniqueID", 0), 7);
+  }
+}
