@@ -66,6 +66,17 @@ class TFile : public TDirectoryFile {
  private:
   void Init(const char* fname, const char* option, const char* ftitle, Int_t compress,
             const void* memData, size_t memSize);
+  // The steps of Init; those returning bool report a failure and return false.
+  // The open mode of an option: READ (also for unknown options), CREATE (or NEW), RECREATE, UPDATE.
+  static std::string ParseOpenOption(const char* option);
+  // Applies the existence rules of the mode (UPDATE of a missing file becomes CREATE,
+  // RECREATE deletes the old file) and opens the file, or the bytes in memory.
+  bool OpenBackend(const void* memData, size_t memSize);
+  // A new file: its header and top directory record.
+  bool CreateTopDirectory();
+  // An existing file: header, top directory and keys; then PrepareUpdate in UPDATE mode.
+  bool ReadExisting();
+  void PrepareUpdate();
   bool WriteTrailer();
   std::unique_ptr<rootlite::FileImpl> fImpl;
   std::string fOption;

@@ -101,6 +101,185 @@ void InitGaus(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
   f1->SetParLimits(2, 0, 10 * rms);
 }
 
+// HFit::CheckFitFunction, and what this fit supports. Returns 0, or the (negative) result of Fit.
+int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* option) {
+  if (!f1) {
+    ::Error("Fit", "function may not be null pointer");
+    return -1;
+  }
+  if (f1->IsZombie()) {
+    ::Error("Fit", "function is zombie");
+    return -2;
+  }
+  if (f1->GetNpar() <= 0) {
+    ::Error("Fit", "function %s has illegal number of parameters = %d", f1->GetName(), f1->GetNpar());
+    return -3;
+  }
+  if (f1->GetNdim() > dimension) {
+    ::Error("Fit", "function %s dimension, %d, is greater than fit object dimension, %d", f1->GetName(),
+          f1->GetNdim(), dimension);
+    return -4;
+  }
+  if (dimension != 1) {
+    ::Error("Fit", "fits of %d-dimensional histograms are not supported", dimension);
+    return -4;
+  }
+  if (!f1->IsGaus() || f1->GetNpar() != 3) {
+    ::Error("Fit", "function %s (%s) cannot be fitted: only ROOT's built-in \"gaus\" can", f1->GetName(),
+          f1->GetTitle());
+    return -2;
+  }
+  if (fo.like || fo.integral || fo.user) {
+    ::Error("Fit", "option \"%s\": only the least-squares fit (no L, I or U) is supported", option);
+    return -1;
+  }
+  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
+    Double_t plow, pup;
+    f1->GetParLimits(i, plow, pup);
+    if (plow * pup != 0 && plow >= pup) {
+      ::Error("Fit", "function %s: fixed parameters are not supported", f1->GetName());
+      return -1;
+    }
+  }
+  return 0;
+}
+
+struct FitRange {
+  bool set = false;
+  double min = 0, max = 0;
+};
+
+// The fit range: explicit, else the function's with option R. An empty range
+// (xmin >= xmax) is no range at all (ROOT's DataRange::AddRange ignores it).
+FitRange GetFitRange(TF1* f1, const FitOptions& fo, double xxmin, double xxmax) {
+  FitRange r;
+  if (xxmin < xxmax) r = {true, xxmin, xxmax};
+  if (fo.range && !r.set) {
+    Double_t fxmin, fxmax;
+    f1->GetRange(fxmin, fxmax);
+    if (fxmin < fxmax) r = {true, fxmin, fxmax};
+  }
+  return r;
+}
+
+// ROOT::Fit::FillData: the bins of the axis range, restricted to the fit range;
+// bins with zero error are left out (option W sets errors to 1, WW keeps empty bins).
+std::vector<rootlite::fit::Point> FillData(const TH1& h, const FitRange& range, const FitOptions& fo) {
+  const TAxis& axis = *h.GetXaxis();
+  int first = axis.GetFirst();
+  int last = axis.GetLast();
+  if (range.set) ExamineRange(&axis, range.min, range.max, first, last);
+  std::vector<rootlite::fit::Point> points;
+  points.reserve(last >= first ? last - first + 1 : 0);
+  for (int bin = first; bin <= last; ++bin) {
+    double x = axis.GetBinCenter(bin);
+    double value = h.GetBinContent(bin);
+    double error = h.GetBinError(bin);
+    if (error <= 0) {
+      if (fo.w1 > 1 || (fo.w1 && std::fabs(value) > 0))
+        error = 1;
+      else
+        continue;
+    } else if (fo.w1) {
+      error = 1;
+    }
+    points.push_back({x, value, error});
+  }
+  return points;
+}
+
+// Seeds the parameters (ROOT's gaus is seeded from the data unless option B) and
+// minimises; sets the function's parameters, errors and fit statistics.
+rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite::fit::Point>& points,
+                                             const FitOptions& fo, double& chi2) {
+  if (f1->GetNumber() == 100 && !fo.bound) InitGaus(points, f1);
+  bool limited = false;
+  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
+    Double_t plow, pup;
+    f1->GetParLimits(i, plow, pup);
+    if (plow < pup) limited = true;
+  }
+  if (limited && !fo.quiet)
+    ::Warning("Fit", "function %s: parameter limits are not applied; all parameters are fitted freely", f1->GetName());
+
+  const Double_t* seeds = f1->GetParameters();
+  const std::vector<double> init(seeds, seeds + 3);
+  rootlite::fit::Result r = rootlite::fit::Chi2Fit(rootlite::fit::kGaus, points, init);
+
+  // Errors normalised with sqrt(chi2/ndf) when the data errors were set to 1.
+  if (fo.w1 && r.ndf > 0 && r.status >= 0 && std::isfinite(r.chi2)) {
+    const double scale = r.chi2 / r.ndf;
+    for (auto& e : r.errors) e *= std::sqrt(scale);
+    for (auto& c : r.covariance) c *= scale;
+  }
+  // The chi-square at the parameters the function gets, evaluated as the function does.
+  chi2 = r.chi2;
+  if (r.status < 0 || !std::isfinite(chi2)) {
+    chi2 = 0;
+    const double* p = r.params.data();
+    for (const auto& pt : points) {
+      double d = (pt.y - f1->EvalPar(&pt.x, p)) / pt.ey;
+      chi2 += d * d;
+    }
+  }
+
+  f1->SetChisquare(chi2);
+  f1->SetNDF(r.ndf);
+  f1->SetNumberFitPoints(r.npoints);
+  f1->SetParameters(r.params.data());
+  f1->SetParErrors(r.errors.data());
+  return r;
+}
+
+std::shared_ptr<TFitResult> MakeResult(const rootlite::fit::Result& r, double chi2, TF1* f1) {
+  auto result = std::make_shared<TFitResult>();
+  result->fStatus = r.status;
+  result->fValid = r.valid;
+  result->fChi2 = chi2;
+  result->fNdf = r.ndf;
+  result->fNpoints = r.npoints;
+  result->fEdm = r.edm;
+  result->fParams = r.params;
+  result->fErrors = r.errors;
+  result->fCovariance = r.covariance;
+  for (Int_t i = 0; i < f1->GetNpar(); ++i) result->fNames.push_back(f1->GetParName(i));
+  return result;
+}
+
+// HFit::StoreAndDrawFitFunction: a copy of the function over the fit range (or the
+// axis range) replaces the functions stored before (the TF1s only, as ROOT does;
+// other objects in the list stay), unless option "+".
+void StoreFunction(TH1& h, TF1* f1, const FitRange& range, const FitOptions& fo) {
+  const TAxis& axis = *h.GetXaxis();
+  double xmin, xmax;
+  if (range.set) {
+    xmin = range.min;
+    xmax = range.max;
+  } else {
+    xmin = axis.GetBinLowEdge(axis.GetFirst());
+    xmax = axis.GetBinLowEdge(axis.GetLast()) + axis.GetBinWidth(axis.GetLast());
+  }
+  TList* functions = h.GetListOfFunctions();
+  if (!fo.plus) {
+    std::vector<TObject*> old;
+    for (TObject* o : *functions)
+      if (dynamic_cast<TF1*>(o) && std::find(old.begin(), old.end(), o) == old.end()) old.push_back(o);
+    for (TObject* o : old) {
+      while (functions->Remove(o)) {
+      }
+      static_cast<TF1*>(o)->SetParent(nullptr);
+      delete o;
+    }
+  }
+  auto* fnew = new TF1(*f1);
+  functions->Add(fnew);
+  fnew->SetParent(&h);
+  fnew->SetRange(xmin, xmax);
+  fnew->Save(xmin, xmax, 0, 0, 0, 0);
+  if (fo.nograph) fnew->SetBit(TF1::kNotDraw);
+  fnew->SetBit(TFormula::kNotGlobal);
+}
+
 }  // namespace
 
 TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, Double_t xxmin, Double_t xxmax) {
@@ -127,171 +306,17 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
 
 TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t*, Double_t xxmin, Double_t xxmax) {
   const FitOptions fo = ParseOptions(option);
-  // HFit::CheckFitFunction
-  if (!f1) {
-    ::Error("Fit", "function may not be null pointer");
-    return -1;
-  }
-  if (f1->IsZombie()) {
-    ::Error("Fit", "function is zombie");
-    return -2;
-  }
-  if (f1->GetNpar() <= 0) {
-    ::Error("Fit", "function %s has illegal number of parameters = %d", f1->GetName(), f1->GetNpar());
-    return -3;
-  }
-  if (f1->GetNdim() > fDimension) {
-    ::Error("Fit", "function %s dimension, %d, is greater than fit object dimension, %d", f1->GetName(),
-          f1->GetNdim(), fDimension);
-    return -4;
-  }
-  if (fDimension != 1) {
-    ::Error("Fit", "fits of %d-dimensional histograms are not supported", fDimension);
-    return -4;
-  }
-  if (!f1->IsGaus() || f1->GetNpar() != 3) {
-    ::Error("Fit", "function %s (%s) cannot be fitted: only ROOT's built-in \"gaus\" can", f1->GetName(),
-          f1->GetTitle());
-    return -2;
-  }
-  if (fo.like || fo.integral || fo.user) {
-    ::Error("Fit", "option \"%s\": only the least-squares fit (no L, I or U) is supported", option);
-    return -1;
-  }
-  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
-    Double_t plow, pup;
-    f1->GetParLimits(i, plow, pup);
-    if (plow * pup != 0 && plow >= pup) {
-      ::Error("Fit", "function %s: fixed parameters are not supported", f1->GetName());
-      return -1;
-    }
-  }
-
-  // The fit range: explicit, else the function's with option R. An empty range
-  // (xmin >= xmax) is no range at all (ROOT's DataRange::AddRange ignores it).
-  bool hasRange = false;
-  double rmin = 0, rmax = 0;
-  if (xxmin < xxmax) {
-    hasRange = true;
-    rmin = xxmin;
-    rmax = xxmax;
-  }
-  if (fo.range && !hasRange) {
-    Double_t fxmin, fxmax;
-    f1->GetRange(fxmin, fxmax);
-    if (fxmin < fxmax) {
-      hasRange = true;
-      rmin = fxmin;
-      rmax = fxmax;
-    }
-  }
-
-  // ROOT::Fit::FillData: the bins of the axis range, restricted to the fit range;
-  // bins with zero error are left out (option W sets errors to 1, WW keeps empty bins).
-  int first = fXaxis.GetFirst();
-  int last = fXaxis.GetLast();
-  if (hasRange) ExamineRange(&fXaxis, rmin, rmax, first, last);
-  std::vector<rootlite::fit::Point> points;
-  points.reserve(last >= first ? last - first + 1 : 0);
-  for (int bin = first; bin <= last; ++bin) {
-    double x = fXaxis.GetBinCenter(bin);
-    double value = GetBinContent(bin);
-    double error = GetBinError(bin);
-    if (error <= 0) {
-      if (fo.w1 > 1 || (fo.w1 && std::fabs(value) > 0))
-        error = 1;
-      else
-        continue;
-    } else if (fo.w1) {
-      error = 1;
-    }
-    points.push_back({x, value, error});
-  }
+  if (int bad = CheckFitFunction(f1, fDimension, fo, option)) return bad;
+  const FitRange range = GetFitRange(f1, fo, xxmin, xxmax);
+  const std::vector<rootlite::fit::Point> points = FillData(*this, range, fo);
   if (points.empty()) {
     ::Warning("Fit", "Fit data is empty ");
     return -1;
   }
-
-  if (f1->GetNumber() == 100 && !fo.bound) InitGaus(points, f1);
-  bool limited = false;
-  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
-    Double_t plow, pup;
-    f1->GetParLimits(i, plow, pup);
-    if (plow < pup) limited = true;
-  }
-  if (limited && !fo.quiet)
-    ::Warning("Fit", "function %s: parameter limits are not applied; all parameters are fitted freely", f1->GetName());
-
-  const Double_t* seeds = f1->GetParameters();
-  const std::vector<double> init(seeds, seeds + 3);
-  rootlite::fit::Result r = rootlite::fit::Chi2Fit(rootlite::fit::kGaus, points, init);
-
-  // Errors normalised with sqrt(chi2/ndf) when the data errors were set to 1.
-  if (fo.w1 && r.ndf > 0 && r.status >= 0 && std::isfinite(r.chi2)) {
-    const double scale = r.chi2 / r.ndf;
-    for (auto& e : r.errors) e *= std::sqrt(scale);
-    for (auto& c : r.covariance) c *= scale;
-  }
-  // The chi-square at the parameters the function gets, evaluated as the function does.
-  double chi2 = r.chi2;
-  if (r.status < 0 || !std::isfinite(chi2)) {
-    chi2 = 0;
-    const double* p = r.params.data();
-    for (const auto& pt : points) {
-      double d = (pt.y - f1->EvalPar(&pt.x, p)) / pt.ey;
-      chi2 += d * d;
-    }
-  }
-
-  f1->SetChisquare(chi2);
-  f1->SetNDF(r.ndf);
-  f1->SetNumberFitPoints(r.npoints);
-  f1->SetParameters(r.params.data());
-  f1->SetParErrors(r.errors.data());
-
-  auto result = std::make_shared<TFitResult>();
-  result->fStatus = r.status;
-  result->fValid = r.valid;
-  result->fChi2 = chi2;
-  result->fNdf = r.ndf;
-  result->fNpoints = r.npoints;
-  result->fEdm = r.edm;
-  result->fParams = r.params;
-  result->fErrors = r.errors;
-  result->fCovariance = r.covariance;
-  for (Int_t i = 0; i < f1->GetNpar(); ++i) result->fNames.push_back(f1->GetParName(i));
-
-  // HFit::StoreAndDrawFitFunction: a copy of the function over the fit range (or the
-  // axis range) replaces the functions stored before, unless option "+".
-  if (!fo.nostore) {
-    double xmin, xmax;
-    if (hasRange) {
-      xmin = rmin;
-      xmax = rmax;
-    } else {
-      xmin = fXaxis.GetBinLowEdge(fXaxis.GetFirst());
-      xmax = fXaxis.GetBinLowEdge(fXaxis.GetLast()) + fXaxis.GetBinWidth(fXaxis.GetLast());
-    }
-    if (!fo.plus) {
-      std::vector<TObject*> old;
-      for (TObject* o : *fFunctions)
-        if (dynamic_cast<TF1*>(o) && std::find(old.begin(), old.end(), o) == old.end()) old.push_back(o);
-      for (TObject* o : old) {
-        while (fFunctions->Remove(o)) {
-        }
-        static_cast<TF1*>(o)->SetParent(nullptr);
-        delete o;
-      }
-    }
-    auto* fnew = new TF1(*f1);
-    fFunctions->Add(fnew);
-    fnew->SetParent(this);
-    fnew->SetRange(xmin, xmax);
-    fnew->Save(xmin, xmax, 0, 0, 0, 0);
-    if (fo.nograph) fnew->SetBit(TF1::kNotDraw);
-    fnew->SetBit(TFormula::kNotGlobal);
-  }
-
+  double chi2 = 0;
+  const rootlite::fit::Result r = MinimizeAndSetFunction(f1, points, fo, chi2);
+  std::shared_ptr<TFitResult> result = MakeResult(r, chi2, f1);
+  if (!fo.nostore) StoreFunction(*this, f1, range, fo);
   if (!fo.quiet) {
     if (!r.valid) ::Warning("Fit", "Abnormal termination of minimization.");
     result->Print(fo.verbose ? "V" : "");

@@ -51,49 +51,58 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
   SetTitle(ftitle ? ftitle : "");
   fFile = this;
   fMother = nullptr;
-  std::string opt = option ? option : "";
-  for (auto& c : opt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (opt == "NEW") opt = "CREATE";
-  bool create = opt == "CREATE", recreate = opt == "RECREATE", update = opt == "UPDATE";
-  if (!create && !recreate && !update) opt = "READ";
-  fOption = opt;
-  auto& impl = *fImpl;
-  impl.Header().fCompress = compress < 0 ? 1 : compress;
-
-  auto zombie = [this]() {
+  fOption = ParseOpenOption(option);
+  fImpl->Header().fCompress = compress < 0 ? 1 : compress;
+  bool ok = OpenBackend(memData, memSize);
+  if (ok) ok = fOption == "CREATE" || fOption == "RECREATE" ? CreateTopDirectory() : ReadExisting();
+  if (!ok) {
     MakeZombie();
     fImpl->ReleaseBackend();
     gDirectory = gROOT;
-  };
+    return;
+  }
+  gROOT->GetListOfFiles()->Add(this);
+  gDirectory = this;
+}
 
+std::string TFile::ParseOpenOption(const char* option) {
+  std::string opt = option ? option : "";
+  for (auto& c : opt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (opt == "NEW") opt = "CREATE";
+  if (opt != "CREATE" && opt != "RECREATE" && opt != "UPDATE") opt = "READ";
+  return opt;
+}
+
+bool TFile::OpenBackend(const void* memData, size_t memSize) {
   const std::string name = GetName();
   if (name.empty()) {
     Error("TFile", "file name is empty");
-    return zombie();
+    return false;
   }
+  bool create = fOption == "CREATE", recreate = fOption == "RECREATE", update = fOption == "UPDATE";
   bool exists = memData || ::access(name.c_str(), F_OK) == 0;
   if (update && !exists) {
     update = false;
     create = true;
-    opt = fOption = "CREATE";
+    fOption = "CREATE";
   }
   if (create && exists) {
     Error("TFile", "file %s already exists", name.c_str());
-    return zombie();
+    return false;
   }
   // as ROOT: an existing file is deleted and a new one created, so that a reader
   // still holding the old file keeps intact contents
   if (recreate && exists && !memData) {
     if (::unlink(name.c_str()) != 0) {
       SysError("TFile", "could not delete %s: %s", name.c_str(), std::strerror(errno));
-      return zombie();
+      return false;
     }
     exists = false;
   }
   bool write = create || recreate || update;
   if (!write && !exists) {
     Error("TFile", "file %s does not exist", name.c_str());
-    return zombie();
+    return false;
   }
   std::unique_ptr<rootlite::Backend> be;
   if (memData) {
@@ -108,51 +117,54 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
         Error("TFile", "no write permission, could not open file %s", name.c_str());
       else
         SysError("TFile", "could not open file %s: %s", name.c_str(), std::strerror(err));
-      return zombie();
+      return false;
     }
   }
-  impl.SetBackend(std::move(be), write);
+  fImpl->SetBackend(std::move(be), write);
+  return true;
+}
 
-  if (create || recreate) {
-    auto& h = impl.Header();
-    h.fUUID = rootlite::NewUUID(GetName());
-    h.fEND = rootlite::kBEGIN;
-    // top directory record: key, name and title, directory record
-    rootlite::KeyHeader kh = rootlite::MakeKeyHeader(rootlite::kKeyVersion, "TFile", GetName(), GetTitle(), 0, 1);
-    rootlite::WBuffer buf;
-    buf.Resize(kh.fKeyLen);
-    buf.WriteTString(GetName());
-    buf.WriteTString(GetTitle());
-    int32_t nbytesName = static_cast<int32_t>(buf.pos());
-    auto& dr = Record();
-    dr.fDatimeC = dr.fDatimeM = rootlite::DatimeNow();
-    dr.fNbytesName = nbytesName;
-    dr.fSeekDir = rootlite::kBEGIN;
-    dr.fSeekParent = 0;
-    dr.fUUID = h.fUUID;
-    dr.Write(buf);
-    h.fNbytesName = nbytesName;
-    kh.fSeekKey = impl.Allocate(buf.pos());
-    rootlite::WBuffer header;
-    h.Write(header);
-    // a failure was reported, and the file keeps kWriteError for whoever created it
-    if (!impl.WriteAt(0, header.data(), header.pos(), "the file header") ||
-        !impl.WriteRecord(kh, buf, 0, "the top directory record"))
-      return zombie();
-    fModified = true;
-    gROOT->GetListOfFiles()->Add(this);
-    gDirectory = this;
-    return;
-  }
+bool TFile::CreateTopDirectory() {
+  auto& impl = *fImpl;
+  auto& h = impl.Header();
+  h.fUUID = rootlite::NewUUID(GetName());
+  h.fEND = rootlite::kBEGIN;
+  // top directory record: key, name and title, directory record
+  rootlite::KeyHeader kh = rootlite::MakeKeyHeader(rootlite::kKeyVersion, "TFile", GetName(), GetTitle(), 0, 1);
+  rootlite::WBuffer buf;
+  buf.Resize(kh.fKeyLen);
+  buf.WriteTString(GetName());
+  buf.WriteTString(GetTitle());
+  int32_t nbytesName = static_cast<int32_t>(buf.pos());
+  auto& dr = Record();
+  dr.fDatimeC = dr.fDatimeM = rootlite::DatimeNow();
+  dr.fNbytesName = nbytesName;
+  dr.fSeekDir = rootlite::kBEGIN;
+  dr.fSeekParent = 0;
+  dr.fUUID = h.fUUID;
+  dr.Write(buf);
+  h.fNbytesName = nbytesName;
+  kh.fSeekKey = impl.Allocate(buf.pos());
+  rootlite::WBuffer header;
+  h.Write(header);
+  // a failure was reported, and the file keeps kWriteError for whoever created it
+  if (!impl.WriteAt(0, header.data(), header.pos(), "the file header") ||
+      !impl.WriteRecord(kh, buf, 0, "the top directory record"))
+    return false;
+  fModified = true;
+  return true;
+}
 
-  // read (or update) an existing file
+bool TFile::ReadExisting() {
+  auto& impl = *fImpl;
+  const std::string name = GetName();
   try {
     int64_t size = impl.FileSize();
     uint8_t magic[4] = {0, 0, 0, 0};
     if (size >= 4) impl.ReadAt(0, magic, 4);
     if (size < 4 || std::memcmp(magic, "root", 4) != 0) {
       Error("Init", "%s not a ROOT file", name.c_str());
-      return zombie();
+      return false;
     }
     std::vector<uint8_t> hb(static_cast<size_t>(std::min<int64_t>(size, rootlite::kBEGIN)));
     impl.ReadAt(0, hb.data(), hb.size());
@@ -183,24 +195,27 @@ void TFile::Init(const char* fname, const char* option, const char* ftitle, Int_
                             static_cast<long long>(Record().fSeekKeys), static_cast<long long>(size));
     Record().fSeekDir = h.fBEGIN;
     ReadKeys();
-    if (update) {
-      // the file grows from its end; the old StreamerInfo and free list become gaps at close
-      impl.Header().fEND = size;
-      if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
-      h.fSeekFree = 0;
-      h.fNbytesFree = 0;
-      if (const auto* infos = impl.StreamerInfos())
-        for (const auto& i : *infos) impl.AddStreamerInfoToWrite(i);
-    }
+    if (fOption == "UPDATE") PrepareUpdate();
   } catch (const rootlite::IoError& e) {
     SysError("Init", "%s", e.what());
-    return zombie();
+    return false;
   } catch (const rootlite::FormatError& e) {
     Error("Init", "file %s is damaged: %s", name.c_str(), e.what());
-    return zombie();
+    return false;
   }
-  gROOT->GetListOfFiles()->Add(this);
-  gDirectory = this;
+  return true;
+}
+
+// The file grows from its end; the old StreamerInfo and free list become gaps at close.
+void TFile::PrepareUpdate() {
+  auto& impl = *fImpl;
+  auto& h = impl.Header();
+  h.fEND = impl.FileSize();
+  if (h.fSeekFree > 0 && h.fNbytesFree > 0) impl.Free(h.fSeekFree, h.fNbytesFree);
+  h.fSeekFree = 0;
+  h.fNbytesFree = 0;
+  if (const auto* infos = impl.StreamerInfos())
+    for (const auto& i : *infos) impl.AddStreamerInfoToWrite(i);
 }
 
 TFile::~TFile() {

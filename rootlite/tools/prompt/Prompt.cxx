@@ -142,8 +142,6 @@ Layout FindLayout() {
   Layout l;
   std::string prefix = DirName(ExecutableDir());
   if (IsFile(prefix + "/include/rootlite/TROOT.h") && IsFile(prefix + "/lib/rootlite/PromptHeaders.h")) {
-    // the precompiled header and its library are not installed: both would
-    // name the build's files
     l.includeDirs = {prefix + "/include/rootlite"};
     l.preambleHeader = prefix + "/lib/rootlite/PromptHeaders.h";
     l.pch = prefix + "/lib/rootlite/PromptHeaders.pch";

@@ -37,9 +37,9 @@ bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Optio
 // Histograms and functions.
 void DescribeHistogram(TObject* obj, nlohmann::ordered_json& out);
 
-// The members of an object of class `cls` (bases included), decoded with the
-// file's class descriptions from the buffer's position; parts that cannot be
-// decoded are left out (see ObjectDecoder).
+// The simple members (numbers, strings, lists of them) of an object of class
+// `cls`, bases included, decoded with the file's class descriptions from the
+// buffer's position; parts that cannot be decoded are left out (see ObjectDecoder).
 nlohmann::ordered_json DecodeFields(rootlite::RBuffer& b, rootlite::FileImpl& file, const std::string& cls);
 
 }  // namespace rootlite::dump

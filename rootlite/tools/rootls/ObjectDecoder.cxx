@@ -1,5 +1,6 @@
 #include "ObjectDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "JsonDump.h"
@@ -16,7 +17,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr int kMaxDepth = 32;
-constexpr size_t kMaxSeen = 4096;  // objects kept for references back to them
+constexpr size_t kMaxSeen = 4096;        // objects kept for references back to them
+constexpr size_t kMaxCopied = 16 << 20;  // bytes of objects that references may repeat per record
 
 std::string Bare(std::string t) {
   while (!t.empty() && (t.back() == '*' || t.back() == ' ')) t.pop_back();
@@ -95,6 +97,7 @@ void ObjectDecoder::TObjectPart(RBuffer& b, json& out) {
 
 json ObjectDecoder::Object(RBuffer& b, const std::string& cls, int depth) {
   if (cls == "TString") return Text(b.ReadTStringView());
+  if (cls == "TDatime") return json::object({{"fDatime", b.ReadU32()}});  // no header of its own
   if (int code = TArrayCode(cls)) {
     int32_t n = b.ReadI32();
     CheckCount(b, n, BasicSize(code), cls.c_str());
@@ -111,6 +114,18 @@ json ObjectDecoder::Object(RBuffer& b, const std::string& cls, int depth) {
 void ObjectDecoder::ObjectInto(RBuffer& b, const std::string& cls, json& out, int depth) {
   if (depth > kMaxDepth) ThrowFormat("objects nested too deeply (class %s)", cls.c_str());
   if (cls == "TObject") return TObjectPart(b, out);
+  if (cls == "TRef") {  // TObject, then the process id (or a UUID)
+    TObjectPart(b, out);
+    if (out["fBits"].get<uint32_t>() & (1u << 5))
+      out["fUUID"] = Text(b.ReadTStringView());
+    else
+      out["fPID"] = b.ReadU16();
+    return;
+  }
+  if (cls == "TDatime") {
+    out["fDatime"] = b.ReadU32();
+    return;
+  }
   if (cls == "TNamed" || cls == "TObjString") {
     auto h = b.ReadVersion(cls.c_str());
     TObjectPart(b, out);
@@ -122,7 +137,12 @@ void ObjectDecoder::ObjectInto(RBuffer& b, const std::string& cls, json& out, in
     }
     return Ends(b, h, cls);
   }
-  if (TArrayCode(cls) || IsCollectionClass(cls) || cls == "TString") {
+  if (IsCollectionClass(cls)) {
+    json c = Collection(b, cls, depth);
+    if (c.is_object()) out.update(c);
+    return;
+  }
+  if (TArrayCode(cls) || cls == "TString") {
     out["fArray"] = Object(b, cls, depth);  // as a base class
     return;
   }
@@ -203,6 +223,13 @@ json ObjectDecoder::FixedArray(RBuffer& b, const StreamerElement& e, int depth, 
     return a;
   };
   if (dims < 2) return block(e.arrayLength);
+  // every element takes at least a byte: the dimensions must fit in what is left
+  long long total = 1;
+  for (int d = 0; d < dims; ++d) {
+    if (e.maxIndex[d] < 1) ThrowFormat("member %s: dimension %d of length %d", e.name.c_str(), d, e.maxIndex[d]);
+    total *= e.maxIndex[d];
+    CheckCount(b, total, 1, e.name.c_str());
+  }
   std::function<json(int)> level = [&](int d) -> json {
     if (d == dims - 1) return block(e.maxIndex[d]);
     json a = json::array();
@@ -219,45 +246,80 @@ json ObjectDecoder::Pointer(RBuffer& b, int depth) {
     auto it = seen_.find(ph.reference);
     if (it == seen_.end())
       ThrowFormat("pointer at offset %zu refers to offset %u, where no object was read", ph.start, ph.reference);
-    return it->second;
+    // each reference repeats the object: bounded, so that a few bytes cannot make a huge document
+    copied_ += it->second.second;
+    if (copied_ > kMaxCopied) ThrowFormat("pointer at offset %zu: too many references to objects read before", ph.start);
+    return it->second.first;
   }
   size_t body = b.pos();
+  size_t copiedBefore = copied_;
   json v = Object(b, ph.className, depth + 1);
   if (strict_ && b.pos() != ph.end)
     ThrowFormat("object of class %s at offset %zu: its members take %zu bytes, but its byte count says %zu",
                 ph.className.c_str(), ph.start, b.pos() - body, ph.end - body);
   b.SetPos(ph.end);
-  if (seen_.size() < kMaxSeen) seen_[ph.mapKey()] = v;
+  // its weight: its bytes, and whatever references inside it repeated
+  if (seen_.size() < kMaxSeen) seen_[ph.mapKey()] = {v, ph.end - ph.start + (copied_ - copiedBefore)};
   return v;
 }
 
 // TList, TObjArray and the like: the list of their objects.
+// TList, TObjArray and the like, as JSROOT shows them: their TObject part, "name",
+// and the objects in "arr" (with "opt" for lists, "fLast" and "fLowerBound" for arrays).
 json ObjectDecoder::Collection(RBuffer& b, const std::string& cls, int depth) {
   auto h = b.ReadVersion(cls.c_str());
   if (!h.hasByteCount) ThrowFormat("%s without a byte count", cls.c_str());
   bool list = cls == "TList" || cls == "THashList" || cls == "TSortedList";
-  bool array = cls == "TObjArray";
-  if (!list && !array) {
+  bool array = cls == "TObjArray" || cls == "TClonesArray";
+  bool map = cls == "TMap";
+  if (!list && !array && !map) {
     if (strict_) ThrowFormat("objects in a %s cannot be shown", cls.c_str());
     b.SetPos(h.end());
     return nullptr;
   }
-  json tmp = json::object();
-  if (h.version > 3) TObjectPart(b, tmp);
-  if (h.version > 1) b.ReadTStringView();  // fName
-  int32_t n = b.ReadI32();
-  CheckCount(b, n, 4, cls.c_str());
-  if (array && h.version > 1) b.ReadI32();  // lower bound
-  json a = json::array();
-  for (int32_t i = 0; i < n; ++i) {
-    a.push_back(Pointer(b, depth));
-    if (list && h.version > 3) {
-      uint8_t len = b.ReadU8();
-      b.Skip(len);  // option
+  json out = json::object();
+  if (h.version > (list ? 3 : 2)) TObjectPart(b, out);
+  out["name"] = h.version > 1 ? Text(b.ReadTStringView()) : std::string();
+  if (cls == "TClonesArray") {
+    out["arr"] = Clones(b, depth);
+  } else {
+    int32_t n = b.ReadI32();
+    CheckCount(b, n, 4, cls.c_str());
+    if (array) {
+      out["fLast"] = n - 1;
+      out["fLowerBound"] = b.ReadI32();
     }
+    json arr = json::array(), opt = json::array();
+    for (int32_t i = 0; i < n; ++i) {
+      json v = Pointer(b, depth);
+      if (map) {
+        json second = Pointer(b, depth);
+        if (!v.is_null()) arr.push_back(json::array({std::move(v), std::move(second)}));
+        continue;
+      }
+      arr.push_back(std::move(v));
+      if (list && h.version > 3) opt.push_back(Text(b.ReadTStringView()));
+    }
+    out["arr"] = std::move(arr);
+    if (list) out["opt"] = std::move(opt);
   }
   Ends(b, h, cls);
-  return a;
+  return out;
+}
+
+// The objects of a TClonesArray: their class and version, then each member of all of them in turn.
+json ObjectDecoder::Clones(RBuffer& b, int depth) {
+  std::string cls(b.ReadTStringView());
+  int version = 0;
+  if (auto semi = cls.rfind(';'); semi != std::string::npos) {
+    version = std::atoi(cls.c_str() + semi + 1);
+    cls.resize(semi);
+  }
+  int32_t n = b.ReadI32();
+  if (n < 0) n = -n;
+  b.ReadI32();  // lower bound
+  CheckCount(b, n, 1, "TClonesArray");
+  return Memberwise(b, cls, n, version, 0, depth);
 }
 
 json ObjectDecoder::Member(RBuffer& b, const StreamerElement& e, const json& owner, int depth) {
@@ -454,8 +516,13 @@ json ObjectDecoder::Memberwise(RBuffer& b, const std::string& cls, int32_t n, in
     if (d > kMaxDepth) ThrowFormat("objects nested too deeply (class %s)", si.name.c_str());
     for (const auto& e : si.elements) {
       if (e.kind == ElementKind::kBase) {
+        if (e.name == "TObject") {  // TObject's own streaming, once per object
+          for (auto& o : objs) TObjectPart(b, o);
+          continue;
+        }
         const StreamerInfo* base = Find(e.name, e.baseVersion);
-        if (!base || e.name == "TObject") ThrowFormat("member-wise base class %s cannot be decoded", e.name.c_str());
+        if (!base || TArrayCode(e.name) || IsCollectionClass(e.name) || e.name == "TNamed" || e.name == "TString")
+          ThrowFormat("member-wise base class %s cannot be decoded", e.name.c_str());
         members(*base, d + 1);
         continue;
       }
@@ -508,7 +575,12 @@ json DecodeFields(RBuffer& b, FileImpl& file, const std::string& cls) {
   } catch (const FormatError&) {
     // what was read so far is shown
   }
-  return out;
+  // the simple fields: numbers, strings, and lists of them
+  auto simple = [](const json& v) { return v.is_primitive() && !v.is_null(); };
+  json fields = json::object();
+  for (auto& [k, v] : out.items())
+    if (simple(v) || (v.is_array() && std::all_of(v.begin(), v.end(), simple))) fields[k] = std::move(v);
+  return fields;
 }
 
 }  // namespace rootlite::dump
