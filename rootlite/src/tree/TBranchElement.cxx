@@ -130,6 +130,7 @@ TBranchElement::TBranchElement(TTree* tree, const char* name, const char* classn
   if (!fHandler) {
     ::Error("TTree::Branch", "branch %s: class %s cannot be written (only std::vector of numbers and string)", name,
             classname);
+    MakeZombie();  // TTree::Branch then refuses the branch
     return;
   }
   if (addobj) {
