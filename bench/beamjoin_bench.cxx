@@ -51,6 +51,14 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// CPU time of the calling thread: with implicit MT, the part of the work the pool cannot take.
+double ThreadCPU() {
+  struct rusage ru;
+  getrusage(RUSAGE_THREAD, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
 struct Size {
   std::string name;
   long long triggers;
@@ -200,7 +208,7 @@ double BareCompress(const std::string& file, const std::vector<BasketRef>& recor
 }
 
 struct ReadResult {
-  double seconds = 0, limit = 0, entries = 0, mbytes = 0;
+  double seconds = 0, limit = 0, entries = 0, mbytes = 0, mainCPU = 0;
 };
 
 ReadResult BenchRead(const std::string& file) {
@@ -227,12 +235,14 @@ ReadResult BenchRead(const std::string& file) {
   BareDecompress(file, baskets, raw);
   r.limit = BareDecompress(file, baskets, raw);
   auto t0 = Clock::now();
+  double c0 = ThreadCPU();
   double sum = 0;
   for (Long64_t i = 0; i < n; ++i) {
     t->GetEntry(i, 0);
     sum += x;
   }
   r.seconds = Seconds(t0, Clock::now());
+  r.mainCPU = ThreadCPU() - c0;
   if (sum == 1e300) std::printf("!");
   r.entries = static_cast<double>(n);
   r.mbytes = raw / 1e6;
@@ -240,7 +250,7 @@ ReadResult BenchRead(const std::string& file) {
 }
 
 struct WriteResult {
-  double seconds = 0, limit = 0, mbytes = 0;
+  double seconds = 0, limit = 0, mbytes = 0, mainCPU = 0;
 };
 
 // A track tree of n entries at setting 1, against libdeflate level 1 on the
@@ -260,6 +270,7 @@ WriteResult BenchWrite(const std::string& file, long long n) {
   };
   {
     auto t0 = Clock::now();
+    double c0 = ThreadCPU();
     TFile f(file.c_str(), "recreate", "", 1);
     auto* t = new TTree("Tracks", "");
     ULong64_t tt;
@@ -276,6 +287,7 @@ WriteResult BenchWrite(const std::string& file, long long n) {
     t->Write();
     f.Close();
     r.seconds = Seconds(t0, Clock::now());
+    r.mainCPU = ThreadCPU() - c0;
   }
   // the same bytes, big-endian per branch, compressed in 32000-byte pieces
   for (long long i = 0; i < n; ++i) {
@@ -495,11 +507,12 @@ int main(int argc, char** argv) {
       fs::remove(dir + "/write.root");
       ROOT::DisableImplicitMT();
       JoinResult jm = BenchJoin(bin, dir, n);
-      std::printf("%-8s mt %d: read %.3f s (%.2f x limit, %.2f x faster), write %.3f s (%.2f x limit, %.2f x faster), "
+      std::printf("%-8s mt %d: read %.3f s (%.2f x limit, %.2f x faster; own thread %.3f s CPU, serial %.3f s), "
+                  "write %.3f s (%.2f x limit, %.2f x faster; own thread %.3f s CPU, serial %.3f s), "
                   "join %.3f s (%.2f x limit, %.2f x faster, status %d, peak %ld MB)\n",
-                  s.name.c_str(), pool, rm.seconds, rm.seconds / rd.limit, rd.seconds / rm.seconds, wm.seconds,
-                  wm.seconds / wr.limit, wr.seconds / wm.seconds, jm.total, jm.total / j.limit, j.total / jm.total,
-                  jm.status, jm.peakKB / 1024);
+                  s.name.c_str(), pool, rm.seconds, rm.seconds / rd.limit, rd.seconds / rm.seconds, rm.mainCPU,
+                  rd.mainCPU, wm.seconds, wm.seconds / wr.limit, wr.seconds / wm.seconds, wm.mainCPU, wr.mainCPU,
+                  jm.total, jm.total / j.limit, j.total / jm.total, jm.status, jm.peakKB / 1024);
       if (check) {
         bool ok = jm.status == 0 && jm.offset == j.offset;
         std::printf("check    offset with %d threads %s\n", pool, ok ? "ok" : "WRONG");

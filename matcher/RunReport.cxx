@@ -469,6 +469,9 @@ void RunReport::InputFigures() {
                Fmt("%.0f", h1->GetBinContent(b)) + " of " + Fmt("%.0f", h1->GetEntries()) +
                " pairs: time offset " + Fmt("%g", offset) + ".";
   fNumbers.emplace_back("offset", JsonNumber(offset));
+  if (h1->GetBinContent(b) <= 0)
+    Warn("no trigger-track pair of the calibration lies within 1000 counts: the time offset is " + Fmt("%g", offset) +
+         " and matching cannot work");
 
   // the signed residuals of the matched tracks along the run, and a straight line through them
   std::vector<double> sum(kSlices, 0), sum2(kSlices, 0), cnt(kSlices, 0);

@@ -259,6 +259,18 @@ TEST(Report, BadArgumentsAndInputsAreReported) {
   }
 }
 
+TEST(Report, ARunWithoutTriggersIsFlaggedNotBroken) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-empty");
+  Report r = MakeReport(dir.path(), "--triggers 0 --dead-channels 510");
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_EQ(r.summary["triggers"].get<int>(), 0);
+  EXPECT_EQ(r.summary["offset"].get<double>(), -999);
+  EXPECT_TRUE(r.summary["drift_per_million_triggers"].is_null());
+  EXPECT_NE(r.run.err.find("the time offset is -999"), std::string::npos) << r.run.err;
+  EXPECT_NE(r.page.find("Too few matched tracks (0) for a drift fit"), std::string::npos);
+}
+
 TEST(Report, InputsOfAnotherRunAreFlagged) {
   SKIP_WITHOUT_RENDERER();
   testing_rl::ScratchDir a("report-run-a"), b("report-run-b");

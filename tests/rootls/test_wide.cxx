@@ -46,13 +46,13 @@ struct WideFile {
 // One row per file of wide/ (see its README for what each exercises and whom to trust).
 const WideFile kWide[] = {
     // split collections
-    {"uproot-issue327", kJsroot, true, false},
+    {"uproot-issue327", kJsroot, true, true},
     {"uproot-issue243-new", kBoth, true, true},
-    {"uproot-issue-1221", kBoth, false, false},
+    {"uproot-issue-1221", kBoth, false, true},
     {"uproot-issue367", kBoth, true, true},
-    {"uproot-issue-76", kBoth, false, false},
+    {"uproot-issue-76", kBoth, false, true},
     // values of classes
-    {"uproot-HZZ-objects", kUproot, true, false},
+    {"uproot-HZZ-objects", kUproot, true, true},
     {"uproot-issue-569", kBoth, true, true},
     {"uproot-issue-275-split1", kJsroot, true, true},
     {"uproot-issue-1229", kBoth, true, true},
@@ -66,11 +66,10 @@ const WideFile kWide[] = {
     {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, false, true},
     {"uproot-from-geant4", kBoth, false, false},
-    {"uproot-issue64", kBoth, false, false},
+    {"uproot-issue64", kBoth, true, true},
     {"uproot-small-dy-nooffsets", kUproot, false, false},
     {"uproot-issue-227a", kBoth, false, true},
-    // JSROOT shows only the anchor, whose fields a copy keeps while pointing at pages it lacks:
-    // the copy looks right to it today and is not.
+    // rootcp refuses RNTuples (status 1, nothing written) until it copies their pages too.
     {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
 };
 
@@ -216,6 +215,8 @@ TEST_P(Wide, RootcpCopyReadsTheSame) {
   if (rc != 0) {
     EXPECT_EQ(rc, 1) << err;
     EXPECT_FALSE(err.empty()) << "status " << rc << " without a message";
+    // a refused copy leaves nothing behind
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "a refused copy left files in " << dir.path();
     diffs.push_back("rootcp status " + std::to_string(rc) + ": " + err);
   } else if (kSanitized) {
     // The sanitizer build checks the copy is made cleanly; its contents are compared in the plain build.
@@ -248,3 +249,19 @@ INSTANTIATE_TEST_SUITE_P(Files, Wide, ::testing::ValuesIn(kWide), [](const ::tes
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 });
+
+// rootcp -f over an existing file that it then cannot copy (an RNTuple) keeps the file as it was.
+TEST(WideRootcp, RefusedCopyKeepsTheFormerDestination) {
+  std::string src = (WideDir() / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
+  if (!fs::exists(src)) GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
+  testing_rl::ScratchDir dir("wide-keep");
+  std::string dst = dir / "dst.root";
+  testing_rl::WriteFile(dst, "keep me");
+  std::string out, err;
+  EXPECT_EQ(RunTool(rootlite::RunRootcp, "rootcp", {"-f", src, dst}, &out, &err), 1);
+  EXPECT_NE(err.find("RNTuples are not copied"), std::string::npos) << err;
+  EXPECT_EQ(testing_rl::ReadFile(dst), "keep me");
+  size_t files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1u);
+}

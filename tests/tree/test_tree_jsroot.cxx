@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -82,6 +83,11 @@ TEST(Rootcp, RefusesBadArgumentsAndDamagedSources) {
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
   EXPECT_EQ(testing_rl::ReadFile(existing), "keep me");
+  // nothing of the refused copies is left behind, under the destination's name or another
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"exists.root", "junk.root"}));
 }
 
 // Every field both readers show agrees on ROOT files outside the fixtures (TProfile,
@@ -118,6 +124,32 @@ TEST(Samples, RootlsAgreesWithJsroot) {
         EXPECT_EQ(t["function"], u.value("function", json())) << file;
       }
     }
+  }
+}
+
+// The objects other than trees in the copy of each sample read in JSROOT as in the original: the
+// copy describes every class they use (a stats box among a histogram's functions, a TProfile).
+// Copies of trees are compared by the wide-fixture harness.
+TEST(Samples, RootcpCopiesReadTheSame) {
+  SKIP_WITHOUT_ROOTDUMP();
+  fs::path samples = fs::path(testing_rl::RootdumpPath()).parent_path() / "test" / "samples";
+  if (!fs::is_directory(samples)) GTEST_SKIP() << "no samples at " << samples;
+  testing_rl::ScratchDir dir("samples-cp");
+  for (auto& e : fs::directory_iterator(samples)) {
+    if (e.path().extension() != ".root") continue;
+    std::string src = e.path().string(), dst = dir / e.path().filename().string();
+    std::vector<const char*> argv = {"rootcp", src.c_str(), dst.c_str()};
+    std::ostringstream out, err;
+    ASSERT_EQ(rootlite::RunRootcp(3, argv.data(), out, err), 0) << src << ": " << err.str();
+    auto dump = [](const std::string& file) {
+      std::string text, derr;
+      testing_rl::RunCommand("'" + testing_rl::RootdumpPath() + "' '" + file + "'", &text, &derr);
+      return json::parse(text);
+    };
+    json a = dump(src), b = dump(dst);
+    ASSERT_EQ(a["objects"].size(), b["objects"].size()) << src;
+    for (size_t i = 0; i < a["objects"].size(); ++i)
+      if (!a["objects"][i].contains("branches")) EXPECT_EQ(a["objects"][i], b["objects"][i]) << src;
   }
 }
 

@@ -64,6 +64,16 @@ void ThreadPool::Wait(Task& t) {
     Finish(t);
     return;
   }
+  // while a worker runs t, this thread takes on what is still queued
+  while (t.state_ == Task::kRunning && !queue_.empty()) {
+    Task* other = queue_.front();
+    queue_.pop_front();
+    other->state_ = Task::kRunning;
+    lock.unlock();
+    other->Run();
+    Finish(*other);
+    lock.lock();
+  }
   done_.wait(lock, [&] { return t.state_ != Task::kRunning; });
 }
 

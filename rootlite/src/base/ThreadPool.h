@@ -38,7 +38,8 @@ class ThreadPool {
   unsigned Size() const { return size_; }
   // Queues t (which must not be queued or running already).
   void Submit(Task& t);
-  // Returns once t has run (at once if it was never submitted).
+  // Returns once t has run (at once if it was never submitted). While a worker
+  // runs t, the caller runs tasks still queued.
   void Wait(Task& t);
   // Takes t off the queue if no thread has started it (true); otherwise waits for it (false).
   bool Cancel(Task& t);

@@ -28,7 +28,7 @@ KeyHeader MakeKeyHeader(int16_t version, std::string className, std::string name
   return h;
 }
 
-void KeyHeader::Read(RBuffer& b) {
+void KeyHeader::Read(RBuffer& b, bool checkKeyLen) {
   size_t start = b.pos();
   fNbytes = b.ReadI32();
   fVersion = b.ReadI16();
@@ -38,7 +38,7 @@ void KeyHeader::Read(RBuffer& b) {
   fCycle = b.ReadI16();
   if (fVersion > 1000) {
     fSeekKey = b.ReadI64();
-    fSeekPdir = b.ReadI64() & 0x0000FFFFFFFFFFFFLL;
+    fSeekPdir = b.ReadI64() & kPidOffsetMask;
   } else {
     fSeekKey = b.ReadI32();
     fSeekPdir = b.ReadI32();
@@ -46,7 +46,7 @@ void KeyHeader::Read(RBuffer& b) {
   fClassName = b.ReadTString();
   fName = b.ReadTString();
   fTitle = b.ReadTString();
-  if (fKeyLen < static_cast<int32_t>(b.pos() - start))
+  if (checkKeyLen && fKeyLen < static_cast<int32_t>(b.pos() - start))
     ThrowFormat("key '%s' declares a %d-byte header, but its fields take %zu bytes", fName.c_str(), fKeyLen,
                 b.pos() - start);
 }

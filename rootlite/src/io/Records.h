@@ -46,10 +46,17 @@ struct KeyHeader {
   int32_t ComputeKeyLen() const;
   // Length of the fixed fields and strings alone.
   int32_t StringsEnd() const { return ComputeKeyLen() - static_cast<int32_t>(fExtra.size()); }
-  void Read(RBuffer& b);
+  // A key's own header must fit in its fKeyLen; a keys list's copy need not: ROOT 5.28 lists a
+  // directory as TDirectoryFile while its record, whose header fKeyLen measures, says TDirectory.
+  void Read(RBuffer& b, bool checkKeyLen = true);
   void Write(WBuffer& b) const;
   bool IsCompressed() const { return fObjLen > fNbytes - fKeyLen; }
 };
+
+// The smallest key header: the fixed fields with 32-bit seeks and three empty strings.
+constexpr size_t kMinKeyHeaderSize = 26 + 3;
+// In a key with 64-bit seeks, the top 16 bits of fSeekPdir hold a process-id offset.
+constexpr int64_t kPidOffsetMask = 0x0000FFFFFFFFFFFFLL;
 
 // Key versions: 4 with 32-bit seeks, 1004 with 64-bit seeks.
 constexpr int16_t kKeyVersion = 4;

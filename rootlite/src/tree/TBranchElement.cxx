@@ -130,6 +130,7 @@ TBranchElement::TBranchElement(TTree* tree, const char* name, const char* classn
   if (!fHandler) {
     ::Error("TTree::Branch", "branch %s: class %s cannot be written (only std::vector of numbers and string)", name,
             classname);
+    MakeZombie();  // TTree::Branch then refuses the branch
     return;
   }
   if (addobj) {
@@ -450,8 +451,12 @@ void TBranchElement::ReadStreamer(rootlite::RBuffer& b) {
   fStreamerType = b.ReadI32();
   fMaximum = b.ReadI32();
   auto c1 = rootlite::ReadObjectAny(b);
+  fOwnedCount.reset();
+  if (c1.object && c1.isNew && b.Claim(c1.object)) fOwnedCount.reset(c1.object);
   fBranchCount = dynamic_cast<TBranchElement*>(c1.object);
   auto c2 = rootlite::ReadObjectAny(b);
+  fOwnedCount2.reset();
+  if (c2.object && c2.isNew && b.Claim(c2.object)) fOwnedCount2.reset(c2.object);
   fBranchCount2 = dynamic_cast<TBranchElement*>(c2.object);
   b.CheckByteCount(h, "TBranchElement");
   InitInterpretation();

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +31,15 @@ const char* kUsage =
     "  Copies every directory, tree and histogram (and every other object, as stored) of SRC\n"
     "  into a new file DST. -c sets DST's compression (100*algorithm+level; default: SRC's).\n"
     "  -f replaces an existing DST.\n";
+
+bool IsRNTupleClass(const std::string& cls) {
+  return cls == "ROOT::RNTuple" || cls == "ROOT::Experimental::RNTuple";
+}
+
+bool IsTreeClass(const std::string& cls) {
+  std::unique_ptr<TObject> probe(CreateObject(cls));
+  return dynamic_cast<TTree*>(probe.get()) != nullptr;
+}
 
 // Copies a record as stored (objects this library does not interpret).
 bool CopyRecord(TKey* key, TFile* src, TDirectoryFile* dst) {
@@ -55,6 +67,8 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
     return std::strcmp(a->GetName(), b->GetName()) == 0 && a->GetCycle() < b->GetCycle();
   });
   for (TKey* k : keys) {
+    // after a write error nothing more reaches the copy; the error was reported once
+    if (to->GetFile()->TestBit(TFile::kWriteError)) return false;
     std::string cls = k->GetClassName();
     std::string where = path + k->GetName();
     if (cls == "TDirectory" || cls == "TDirectoryFile") {
@@ -66,46 +80,62 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
         ok = false;
         continue;
       }
+      // keep the class the source lists it under (ROOT 5.28 lists TDirectoryFile); the key length
+      // stays that of the record, as there
+      if (TKey* nk = to->GetKey(k->GetName()); nk && cls != nk->GetClassName()) nk->Header().fClassName = cls;
       ok = CopyDirectory(sub, dsub, src, err, where + "/") && ok;
       continue;
     }
-    if (!IsRegisteredClass(cls)) {
+    if (IsRNTupleClass(cls)) {
+      // its pages lie outside any key, at offsets its anchor and footer point to
+      err << "rootcp: cannot copy " << where << ": RNTuples are not copied (" << cls << ")\n";
+      ok = false;
+      continue;
+    }
+    if (!IsTreeClass(cls)) {
+      // Everything but trees and directories holds no file offsets: copied as stored, it reads the
+      // same whatever this library can rewrite. Objects it can read are read first, so that a
+      // damaged one is reported rather than copied.
+      if (IsRegisteredClass(cls)) {
+        std::unique_ptr<TObject> obj(k->ReadObj());
+        if (!obj) {
+          err << "rootcp: cannot read " << where << "\n";
+          ok = false;
+          continue;
+        }
+        if (from->FindObject(obj.get())) obj.release();  // the directory owns it
+      }
       if (!CopyRecord(k, src, to)) {
-        err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
+        if (!to->GetFile()->TestBit(TFile::kWriteError))
+          err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
         ok = false;
       }
       continue;
     }
     TObject* obj = k->ReadObj();
-    if (!obj) {
+    auto* t = dynamic_cast<TTree*>(obj);
+    if (!t) {
       err << "rootcp: cannot read " << where << "\n";
       ok = false;
+      if (obj && !from->FindObject(obj)) delete obj;
       continue;
     }
     TDirectory::TContext ctx(to);
-    if (auto* t = dynamic_cast<TTree*>(obj)) {
-      TTree* c = t->CloneTree(0, "");
-      Long64_t n = t->GetEntries();
-      for (Long64_t i = 0; i < n; ++i) {
-        if (t->GetEntry(i, 1) < 0) {
-          err << "rootcp: " << where << ": entry " << i << " cannot be read; " << i << " entries copied\n";
-          ok = false;
-          break;
-        }
-        c->Fill();
-      }
-      if (c->FlushBaskets() < 0 || to->WriteTObject(c, k->GetName()) <= 0) {
-        err << "rootcp: cannot write tree " << where << "\n";
+    TTree* c = t->CloneTree(0, "");
+    Long64_t n = t->GetEntries();
+    for (Long64_t i = 0; i < n; ++i) {
+      if (t->GetEntry(i, 1) < 0) {
+        err << "rootcp: " << where << ": entry " << i << " cannot be read; " << i << " entries copied\n";
         ok = false;
+        break;
       }
-      delete c;
-    } else {
-      if (to->WriteTObject(obj, k->GetName()) <= 0) {
-        err << "rootcp: cannot write " << where << "\n";
-        ok = false;
-      }
-      if (!from->FindObject(obj)) delete obj;
+      if (c->Fill() < 0 && to->GetFile()->TestBit(TFile::kWriteError)) break;
     }
+    if (c->FlushBaskets() < 0 || to->WriteTObject(c, k->GetName()) <= 0) {
+      if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot write tree " << where << "\n";
+      ok = false;
+    }
+    delete c;
   }
   return ok;
 }
@@ -150,17 +180,47 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: " << files[1] << " exists already (use -f to replace it)\n";
     status = 1;
   } else {
-    TFile* dst = TFile::Open(files[1].c_str(), "RECREATE", src->GetTitle(),
-                             compress >= 0 ? compress : src->GetCompressionSettings());
-    if (!dst) {
+    // A copy that fails leaves nothing behind, and an existing DST is replaced only by a complete
+    // copy: it is moved aside first and put back on failure. (The copy is written under its own
+    // name, not a temporary one, because a file records the name it is created with.)
+    const std::string aside = files[1] + ".rootcp-" + std::to_string(::getpid());
+    bool moved = ::access(files[1].c_str(), F_OK) == 0;
+    if (moved && std::rename(files[1].c_str(), aside.c_str()) != 0) {
+      err << "rootcp: cannot replace " << files[1] << ": " << std::strerror(errno) << "\n";
       status = 1;
-    } else {
-      if (!CopyDirectory(src, dst, src, err, "")) status = 1;
+      moved = false;
+    }
+    TFile* dst = status ? nullptr
+                        : new TFile(files[1].c_str(), "RECREATE", src->GetTitle(),
+                                    compress >= 0 ? compress : src->GetCompressionSettings());
+    if (dst) {
+      if (!dst->IsOpen() || !CopyDirectory(src, dst, src, err, "")) status = 1;
+      // Objects and branches copied as stored, and objects nested in them (the stats box in a
+      // histogram's functions, the elements of a collection), use the source's classes: the copy
+      // describes every class the source describes, keeping its own descriptions of the classes
+      // it rewrites.
+      if (dst->IsOpen())
+        if (const auto* infos = src->Impl().StreamerInfos())
+          for (const auto& info : *infos) CopyStreamerInfos(src->Impl(), dst->Impl(), info.name, true);
+      dst->Close();
+      // the library's diagnostic said what failed; this line says what it means for the copy
+      if (dst->TestBit(TFile::kWriteError)) {
+        err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
+        status = 1;
+      }
       delete dst;
+      if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
+      if (status != 0) std::remove(files[1].c_str());
+    }
+    if (moved) {
+      if (status == 0)
+        std::remove(aside.c_str());
+      else if (std::rename(aside.c_str(), files[1].c_str()) != 0)
+        err << "rootcp: the former " << files[1] << " is kept as " << aside << "\n";
     }
   }
   delete src;
-  if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
+  if (diag.HasErrors()) status = 1;
   return status;
 }
 
