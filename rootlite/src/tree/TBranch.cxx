@@ -153,6 +153,7 @@ void TBranch::MakeLeavesFromList(const char* leaflist) {
       default:
         ::Error("TBranch::TBranch", "branch %s: leaf type '%c' of %s is not supported", GetName(), type,
                 leafName.c_str());
+        MakeZombie();  // TTree::Branch then refuses the branch
         continue;
     }
     if (type == 'b' || type == 's' || type == 'i' || type == 'l') leaf->SetUnsigned(kTRUE);
@@ -177,6 +178,7 @@ void TBranch::MakeLeavesFromList(const char* leaflist) {
         if (!count) {
           ::Error("TBranch::TBranch", "branch %s: count leaf %s of %s not found", GetName(), d.c_str(),
                   leafName.c_str());
+          MakeZombie();
         } else {
           leaf->SetLeafCount(count);
           count->SetRange(kTRUE);
@@ -193,6 +195,10 @@ void TBranch::MakeLeavesFromList(const char* leaflist) {
     leaf->SetOffset(offset);
     offset += len * leaf->GetLenType();
     fLeaves.Add(leaf);
+  }
+  if (fLeaves.GetEntriesFast() == 0 && !IsZombie()) {
+    ::Error("TBranch::TBranch", "branch %s: the leaf list \"%s\" names no leaf", GetName(), list.c_str());
+    MakeZombie();
   }
 }
 
