@@ -103,6 +103,10 @@ class TBranchElement : public TBranch {
   void** fPointerAddress = nullptr;  // user's pointer variable, when bound by its address
   std::shared_ptr<rootlite::CollectionHandler> fHandler;  // interpretation of the object
   void* fOwnObject = nullptr;  // allocated by the branch
+  // Count branches first met in this branch's record (forward references): owned
+  // here unless a branch list claimed them first, as TLeaf does with its count.
+  std::unique_ptr<TObject> fOwnedCount;
+  std::unique_ptr<TObject> fOwnedCount2;
   // Members of split collections holding strings or vectors, bound to an array of such objects.
   std::shared_ptr<rootlite::CollectionHandler> fElementHandler;
 

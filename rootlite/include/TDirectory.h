@@ -14,6 +14,11 @@
 class TFile;
 class TKey;
 
+namespace rootlite {
+// The cycle that selects the highest cycle of a name (ROOT's 9999).
+constexpr Short_t kLatestCycle = 9999;
+}  // namespace rootlite
+
 class TDirectory : public TNamed {
   RL_CLASS_DECL(TDirectory)
  public:
@@ -51,7 +56,7 @@ class TDirectory : public TNamed {
   TList* GetList() const { return fList; }
   virtual TList* GetListOfKeys() const { return nullptr; }
   virtual TFile* GetFile() const { return nullptr; }
-  virtual TKey* GetKey(const char* name, Short_t cycle = 9999) const { return nullptr; }
+  virtual TKey* GetKey(const char* name, Short_t cycle = rootlite::kLatestCycle) const { return nullptr; }
   TDirectory* GetMother() const { return fMother; }
   TDirectory* GetMotherDir() const { return fMother; }
   void SetMother(TDirectory* mother) { fMother = mother; }
@@ -72,7 +77,7 @@ class TDirectory : public TNamed {
   void ls(Option_t* option = "") const override;
   void RecursiveRemove(TObject* obj) override;
 
-  // Splits "name;cycle"; cycle is 9999 when absent.
+  // Splits "name;cycle"; cycle is rootlite::kLatestCycle when absent.
   static void DecodeNameCycle(const char* namecycle, std::string& name, Short_t& cycle);
 
   // Makes a directory current for a scope and restores the previous one.

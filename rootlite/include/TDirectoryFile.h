@@ -24,7 +24,7 @@ class TDirectoryFile : public TDirectory {
   TObject* GetObjectChecked(const char* namecycle, const char* classname) override;
   TDirectory* GetDirectory(const char* path, Bool_t printError = kFALSE,
                            const char* funcname = "GetDirectory") override;
-  TKey* GetKey(const char* name, Short_t cycle = 9999) const override;
+  TKey* GetKey(const char* name, Short_t cycle = rootlite::kLatestCycle) const override;
   TList* GetListOfKeys() const override { return fKeys; }
   TFile* GetFile() const override { return fFile; }
   TDirectory* mkdir(const char* name, const char* title = "") override;
@@ -60,7 +60,6 @@ class TDirectoryFile : public TDirectory {
   TList* fKeys = nullptr;
   std::unique_ptr<rootlite::DirRecord> fRecord;
   bool fModified = false;
-  Long64_t fSeekKeysRecordLen = 0;
 
   friend class TFile;
 };

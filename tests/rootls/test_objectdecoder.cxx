@@ -225,3 +225,54 @@ TEST(ObjectDecoder, RefusesWhatItCannotDecodeExactly) {
     EXPECT_EQ(out.value("fUniqueID", 0), 7);
   }
 }
+
+// Declared sizes are checked against the bytes there, and references cannot
+// repeat objects without bound: a small damaged record never asks for much.
+TEST(ObjectDecoder, BoundsWhatSmallRecordsCanDemand) {
+  {
+    std::vector<StreamerInfo> infos = Infos();
+    infos[1].elements[5].maxIndex[0] = 1 << 30;  // grid[2^30][2]
+    std::vector<uint8_t> rec = HitRecord();
+    RBuffer r(rec.data(), rec.size());
+    ObjectDecoder d(&infos);
+    EXPECT_THROW(d.Object(r, "Hit"), FormatError);
+  }
+  // one object of 4 KB, then a list of 5000 references to it (20 KB)
+  std::vector<StreamerInfo> infos = Infos();
+  StreamerInfo blob;
+  blob.name = "Blob";
+  blob.classVersion = 1;
+  StreamerElement data = Elem(ElementKind::kBasicType, "data", kOffsetL + kInt, "int");
+  data.arrayLength = 1024;
+  blob.elements = {data};
+  StreamerInfo refs;
+  refs.name = "Refs";
+  refs.classVersion = 1;
+  refs.elements = {Elem(ElementKind::kSTL, "v", kSTL, "vector<Blob*>")};
+  infos.push_back(blob);
+  infos.push_back(refs);
+  WBuffer b;
+  size_t c = b.WriteVersion(1);
+  size_t vc = b.WriteVersion(6);
+  const int n = 5000;
+  b.WriteI32(n);
+  size_t first = b.pos();
+  b.WriteU32(0);
+  WriteClassTag(b, "Blob");
+  size_t bc = b.WriteVersion(1);
+  for (int i = 0; i < 1024; ++i) b.WriteI32(i);
+  b.SetByteCount(bc);
+  b.SetByteCount(first);
+  for (int i = 1; i < n; ++i) b.WriteU32(static_cast<uint32_t>(first + kMapOffset));
+  b.SetByteCount(vc);
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  try {
+    d.Object(r, "Refs");
+    ADD_FAILURE() << "no error";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("too many references"), std::string::npos) << e.what();
+  }
+}

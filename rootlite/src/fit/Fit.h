@@ -2,8 +2,7 @@
 // obtains with Minuit2 (MIGRAD then HESSE, error definition 1).
 //
 // Objective: chi2(p) = sum_k ((y_k - f(x_k; p)) / ey_k)^2, f evaluated at the bin centre x_k.
-// Minimum: GSL's trust-region Levenberg-Marquardt with geodesic acceleration
-//   (gsl_multifit_nlinear), then Newton steps on the analytic full Hessian until the step
+// Minimum: GSL's trust-region Levenberg-Marquardt (gsl_multifit_nlinear), then Newton steps on the analytic full Hessian until the step
 //   is at rounding level.
 // Covariance: as Minuit2's HESSE gives it with error definition 1, V = 2 H^-1 with
 //   H = d2chi2/dp_i dp_j at the minimum. H is the full Hessian (not only J^T J), obtained as

@@ -38,7 +38,7 @@ void KeyHeader::Read(RBuffer& b, bool checkKeyLen) {
   fCycle = b.ReadI16();
   if (fVersion > 1000) {
     fSeekKey = b.ReadI64();
-    fSeekPdir = b.ReadI64() & 0x0000FFFFFFFFFFFFLL;
+    fSeekPdir = b.ReadI64() & kPidOffsetMask;
   } else {
     fSeekKey = b.ReadI32();
     fSeekPdir = b.ReadI32();

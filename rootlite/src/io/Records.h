@@ -53,6 +53,11 @@ struct KeyHeader {
   bool IsCompressed() const { return fObjLen > fNbytes - fKeyLen; }
 };
 
+// The smallest key header: the fixed fields with 32-bit seeks and three empty strings.
+constexpr size_t kMinKeyHeaderSize = 26 + 3;
+// In a key with 64-bit seeks, the top 16 bits of fSeekPdir hold a process-id offset.
+constexpr int64_t kPidOffsetMask = 0x0000FFFFFFFFFFFFLL;
+
 // Key versions: 4 with 32-bit seeks, 1004 with 64-bit seeks.
 constexpr int16_t kKeyVersion = 4;
 constexpr int16_t kKeyVersionBig = 1004;

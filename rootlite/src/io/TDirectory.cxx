@@ -64,7 +64,7 @@ void TDirectory::Delete(const char*) {
 }
 
 void TDirectory::DecodeNameCycle(const char* namecycle, std::string& name, Short_t& cycle) {
-  cycle = 9999;
+  cycle = rootlite::kLatestCycle;
   name = namecycle ? namecycle : "";
   auto semi = name.rfind(';');
   if (semi == std::string::npos) return;

@@ -88,7 +88,7 @@ void TDirectoryFile::ReadKeys() {
   rootlite::RBuffer b(rec.data(), rec.size());
   b.SetPos(kh.fKeyLen);
   int32_t n = b.ReadI32();
-  if (n < 0 || static_cast<size_t>(n) > b.remaining() / 29)
+  if (n < 0 || static_cast<size_t>(n) > b.remaining() / rootlite::kMinKeyHeaderSize)
     rootlite::ThrowFormat("keys list of directory %s declares %d keys, more than its %zu bytes can hold", GetName(), n,
                           b.remaining());
   for (int32_t i = 0; i < n; ++i) {
@@ -106,7 +106,7 @@ TKey* TDirectoryFile::GetKey(const char* name, Short_t cycle) const {
   for (TObject* o : *fKeys) {
     auto* k = static_cast<TKey*>(o);
     if (std::strcmp(k->GetName(), name) != 0) continue;
-    if (cycle == 9999) {
+    if (cycle == rootlite::kLatestCycle) {
       if (!best || k->GetCycle() > best->GetCycle()) best = k;
     } else if (k->GetCycle() == cycle) {
       return k;
@@ -145,13 +145,13 @@ TObject* TDirectoryFile::Get(const char* namecycle) {
     std::string rest = std::string(namecycle).substr(slash + 1);
     return d ? d->Get(rest.c_str()) : nullptr;
   }
-  if (cycle == 9999) {
+  if (cycle == rootlite::kLatestCycle) {
     TObject* mem = FindObject(name.c_str());
     if (mem && mem != this) return mem;
   }
   TKey* key = GetKey(name.c_str(), cycle);
   if (!key) return nullptr;
-  if (cycle != 9999) {
+  if (cycle != rootlite::kLatestCycle) {
     // an object of this cycle may already be in memory
     for (TObject* o : *fList) {
       if (std::strcmp(o->GetName(), name.c_str()) != 0) continue;

@@ -62,9 +62,6 @@ Int_t TObject::Write(const char* name, Int_t option, Int_t bufsize) const {
 
 void TObject::ReadTObject(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TObject");
-  if (h.version > 1 && !h.hasByteCount) {
-    // very old layout: version, then the two words as well
-  }
   fUniqueID = b.ReadU32();
   fBits = b.ReadU32() | kIsOnHeap;
   if (fBits & kIsReferenced) b.ReadU16();  // process id of the reference

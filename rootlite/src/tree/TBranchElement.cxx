@@ -450,8 +450,12 @@ void TBranchElement::ReadStreamer(rootlite::RBuffer& b) {
   fStreamerType = b.ReadI32();
   fMaximum = b.ReadI32();
   auto c1 = rootlite::ReadObjectAny(b);
+  fOwnedCount.reset();
+  if (c1.object && c1.isNew && b.Claim(c1.object)) fOwnedCount.reset(c1.object);
   fBranchCount = dynamic_cast<TBranchElement*>(c1.object);
   auto c2 = rootlite::ReadObjectAny(b);
+  fOwnedCount2.reset();
+  if (c2.object && c2.isNew && b.Claim(c2.object)) fOwnedCount2.reset(c2.object);
   fBranchCount2 = dynamic_cast<TBranchElement*>(c2.object);
   b.CheckByteCount(h, "TBranchElement");
   InitInterpretation();

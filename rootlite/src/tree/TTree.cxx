@@ -120,8 +120,6 @@ void TTree::RegisterLeaves(TBranch* b) {
 void TTree::AddBranch(TBranch* b) {
   fBranches.Add(b);
   RegisterLeaves(b);
-  // a branch added to a tree that already has entries starts with empty ones
-  (void)b;
 }
 
 TBranch* TTree::Branch(const char* name, void* address, const char* leaflist, Int_t bufsize) {
@@ -663,15 +661,7 @@ void TTree::Show(Long64_t entry, Int_t lenmax) {
         be->PrintValue(lenmax);  // split collections: the count, and the member of each element
         continue;
       }
-      std::printf(" %-15s = ", leaf->GetName());
-      if (be && be->GetObject() && std::string(be->GetClassName()).rfind("vector<", 0) == 0) {
-        // numeric vectors are shown by value, like arrays
-        auto* v = static_cast<std::vector<double>*>(nullptr);
-        (void)v;
-        std::printf("(%s)\n", be->GetClassName());
-      } else {
-        std::printf("(%s)\n", be ? be->GetClassName() : "");
-      }
+      std::printf(" %-15s = (%s)\n", leaf->GetName(), be ? be->GetClassName() : "");
       continue;
     }
     if (branch && branch->GetListOfBranches()->GetEntriesFast() > 0) continue;

@@ -31,9 +31,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -741,14 +743,17 @@ void Usage() {
                "                        [--decl-file NAME] [--include NAME] [-MF DEPFILE]\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line.
+struct Args {
   std::string header, out, declFile, includeAs, depFile;
   std::vector<std::string> clangArgs = {"-x", "c++", "-std=c++20", "-D__ROOTLITE_DICTGEN__"};
   std::set<std::string> wanted;
+};
+
+// Fills `a`; returns -1 to go on, or the exit status (usage printed).
+int ParseArgs(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    std::string s = argv[i];
     auto next = [&](const char* what) -> std::string {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "rootlite-dictgen: %s needs a value\n", what);
@@ -756,55 +761,68 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "-o") out = next("-o");
-    else if (a == "-I") clangArgs.push_back("-I" + next("-I"));
-    else if (a.rfind("-I", 0) == 0) clangArgs.push_back(a);
-    else if (a == "-D") clangArgs.push_back("-D" + next("-D"));
-    else if (a.rfind("-D", 0) == 0) clangArgs.push_back(a);
-    else if (a == "--class") wanted.insert(next("--class"));
-    else if (a == "--decl-file") declFile = next("--decl-file");
-    else if (a == "--include") includeAs = next("--include");
-    else if (a == "-MF") depFile = next("-MF");
-    else if (a == "-h" || a == "--help") {
+    if (s == "-o") a.out = next("-o");
+    else if (s == "-I") a.clangArgs.push_back("-I" + next("-I"));
+    else if (s.rfind("-I", 0) == 0) a.clangArgs.push_back(s);
+    else if (s == "-D") a.clangArgs.push_back("-D" + next("-D"));
+    else if (s.rfind("-D", 0) == 0) a.clangArgs.push_back(s);
+    else if (s == "--class") a.wanted.insert(next("--class"));
+    else if (s == "--decl-file") a.declFile = next("--decl-file");
+    else if (s == "--include") a.includeAs = next("--include");
+    else if (s == "-MF") a.depFile = next("-MF");
+    else if (s == "-h" || s == "--help") {
       Usage();
       return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "rootlite-dictgen: unknown option %s\n", a.c_str());
+    } else if (!s.empty() && s[0] == '-') {
+      std::fprintf(stderr, "rootlite-dictgen: unknown option %s\n", s.c_str());
       Usage();
       return 2;
-    } else if (header.empty()) header = a;
+    } else if (a.header.empty()) a.header = s;
     else {
       Usage();
       return 2;
     }
   }
-  if (header.empty() || out.empty()) {
+  if (a.header.empty() || a.out.empty()) {
     Usage();
     return 2;
   }
-  std::error_code ec;
-  fs::path abs = fs::absolute(header, ec);
-  if (!fs::is_regular_file(abs)) {
-    std::fprintf(stderr, "rootlite-dictgen: cannot read %s\n", header.c_str());
-    return 1;
-  }
-  if (declFile.empty()) declFile = header;
-  if (includeAs.empty()) includeAs = fs::weakly_canonical(abs).string();
+  return -1;
+}
 
+// Owners of the libclang handles.
+struct IndexDisposer {
+  void operator()(void* index) const { clang_disposeIndex(index); }
+};
+struct UnitDisposer {
+  void operator()(CXTranslationUnit tu) const { clang_disposeTranslationUnit(tu); }
+};
+using IndexPtr = std::unique_ptr<void, IndexDisposer>;
+using UnitPtr = std::unique_ptr<std::remove_pointer_t<CXTranslationUnit>, UnitDisposer>;
+
+// What the dictionary is made of: the classes, and the files the header includes.
+struct Parsed {
+  std::vector<Class> classes;
+  std::vector<std::string> deps;
+};
+
+// Parses the header with libclang; false (after saying why) on parse errors, a
+// wanted class that is not defined, or no class at all.
+bool ParseHeader(const Args& a, const fs::path& abs, Parsed& out) {
   std::vector<const char*> cargs;
-  for (auto& s : clangArgs) cargs.push_back(s.c_str());
-  CXIndex index = clang_createIndex(0, 0);
-  CXTranslationUnit tu = nullptr;
-  CXErrorCode err = clang_parseTranslationUnit2(index, abs.c_str(), cargs.data(), static_cast<int>(cargs.size()),
-                                                nullptr, 0, CXTranslationUnit_SkipFunctionBodies, &tu);
+  for (auto& s : a.clangArgs) cargs.push_back(s.c_str());
+  IndexPtr index(clang_createIndex(0, 0));
+  CXTranslationUnit raw = nullptr;
+  CXErrorCode err = clang_parseTranslationUnit2(index.get(), abs.c_str(), cargs.data(), static_cast<int>(cargs.size()),
+                                                nullptr, 0, CXTranslationUnit_SkipFunctionBodies, &raw);
+  UnitPtr tu(raw);
   if (err != CXError_Success || !tu) {
-    std::fprintf(stderr, "rootlite-dictgen: cannot parse %s (libclang error %d)\n", header.c_str(), static_cast<int>(err));
-    clang_disposeIndex(index);
-    return 1;
+    std::fprintf(stderr, "rootlite-dictgen: cannot parse %s (libclang error %d)\n", a.header.c_str(), static_cast<int>(err));
+    return false;
   }
   bool failed = false;
-  for (unsigned i = 0, n = clang_getNumDiagnostics(tu); i < n; ++i) {
-    CXDiagnostic d = clang_getDiagnostic(tu, i);
+  for (unsigned i = 0, n = clang_getNumDiagnostics(tu.get()); i < n; ++i) {
+    CXDiagnostic d = clang_getDiagnostic(tu.get(), i);
     CXDiagnosticSeverity sev = clang_getDiagnosticSeverity(d);
     if (sev >= CXDiagnostic_Error) {
       std::fprintf(stderr, "%s\n", Str(clang_formatDiagnostic(d, clang_defaultDiagnosticDisplayOptions())).c_str());
@@ -813,15 +831,12 @@ int main(int argc, char** argv) {
     clang_disposeDiagnostic(d);
   }
   if (failed) {
-    std::fprintf(stderr, "rootlite-dictgen: %s has errors; no dictionary written\n", header.c_str());
-    clang_disposeTranslationUnit(tu);
-    clang_disposeIndex(index);
-    return 1;
+    std::fprintf(stderr, "rootlite-dictgen: %s has errors; no dictionary written\n", a.header.c_str());
+    return false;
   }
 
-  std::vector<std::string> deps;
   clang_getInclusions(
-      tu,
+      tu.get(),
       [](CXFile f, CXSourceLocation*, unsigned, CXClientData data) {
         // system headers may be reported under paths that do not exist as such; a
         // dependency that is not a file would make the build rerun every time
@@ -829,25 +844,27 @@ int main(int argc, char** argv) {
         fs::path p = fs::weakly_canonical(fs::path(Str(clang_getFileName(f))), ec);
         if (!ec && fs::is_regular_file(p, ec)) static_cast<std::vector<std::string>*>(data)->push_back(p.string());
       },
-      &deps);
+      &out.deps);
 
-  Parser parser{tu, {}, wanted};
-  parser.Visit(clang_getTranslationUnitCursor(tu));
-  for (const auto& w : wanted) {
+  Parser parser{tu.get(), {}, a.wanted};
+  parser.Visit(clang_getTranslationUnitCursor(tu.get()));
+  for (const auto& w : a.wanted) {
     bool found = std::any_of(parser.classes.begin(), parser.classes.end(), [&](const Class& c) { return c.name == w; });
     if (!found) {
-      std::fprintf(stderr, "rootlite-dictgen: class %s is not defined in %s\n", w.c_str(), header.c_str());
+      std::fprintf(stderr, "rootlite-dictgen: class %s is not defined in %s\n", w.c_str(), a.header.c_str());
       failed = true;
     }
   }
   if (parser.classes.empty() && !failed) {
-    std::fprintf(stderr, "rootlite-dictgen: %s defines no class\n", header.c_str());
+    std::fprintf(stderr, "rootlite-dictgen: %s defines no class\n", a.header.c_str());
     failed = true;
   }
-  clang_disposeTranslationUnit(tu);
-  clang_disposeIndex(index);
-  if (failed) return 1;
+  out.classes = std::move(parser.classes);
+  return !failed;
+}
 
+// The dictionary source for the classes.
+std::string RenderDictionary(const std::vector<Class>& classes, const std::string& declFile, const std::string& includeAs) {
   std::ostringstream o;
   o << "// Dictionary of " << declFile << ", written by rootlite-dictgen; do not edit.\n";
   o << "#include " << CString(includeAs) << "\n\n";
@@ -856,33 +873,36 @@ int main(int argc, char** argv) {
   o << "#if defined(__GNUC__)\n#pragma GCC diagnostic ignored \"-Winvalid-offsetof\"\n"
        "#pragma GCC diagnostic ignored \"-Wunused-parameter\"\n#endif\n\n";
   o << "namespace {\n";
-  for (size_t ci = 0; ci < parser.classes.size(); ++ci) WriteClass(o, parser.classes[ci], ci, declFile);
+  for (size_t ci = 0; ci < classes.size(); ++ci) WriteClass(o, classes[ci], ci, declFile);
   o << "\nconst rootlite::ClassRecord* const kRecords[] = {";
-  for (size_t ci = 0; ci < parser.classes.size(); ++ci) o << (ci ? ", " : "") << "&c" << ci << "_record";
+  for (size_t ci = 0; ci < classes.size(); ++ci) o << (ci ? ", " : "") << "&c" << ci << "_record";
   o << "};\n";
-  o << "rootlite::DictionaryInit gDictionaryInit(kRecords, " << parser.classes.size() << ");\n";
+  o << "rootlite::DictionaryInit gDictionaryInit(kRecords, " << classes.size() << ");\n";
   o << "}  // namespace\n";
+  return o.str();
+}
 
-  if (!depFile.empty()) {
-    std::ofstream d(depFile, std::ios::trunc);
-    auto esc = [](const std::string& p) {
-      std::string r;
-      for (char c : p) {
-        if (c == ' ' || c == '#') r += '\\';
-        if (c == '$') r += '$';
-        r += c;
-      }
-      return r;
-    };
-    d << esc(out) << ":";
-    std::set<std::string> seen;
-    for (const auto& f : deps)
-      if (seen.insert(f).second) d << " \\\n  " << esc(f);
-    d << "\n";
-  }
+// A make rule: the output depends on every file the header includes.
+void WriteDepFile(const std::string& depFile, const std::string& out, const std::vector<std::string>& deps) {
+  std::ofstream d(depFile, std::ios::trunc);
+  auto esc = [](const std::string& p) {
+    std::string r;
+    for (char c : p) {
+      if (c == ' ' || c == '#') r += '\\';
+      if (c == '$') r += '$';
+      r += c;
+    }
+    return r;
+  };
+  d << esc(out) << ":";
+  std::set<std::string> seen;
+  for (const auto& f : deps)
+    if (seen.insert(f).second) d << " \\\n  " << esc(f);
+  d << "\n";
+}
 
-  // Written only when changed, so that an unchanged header rebuilds nothing.
-  std::string text = o.str();
+// Written only when changed, so that an unchanged header rebuilds nothing. Returns the exit status.
+int WriteIfChanged(const std::string& out, const std::string& text) {
   {
     std::ifstream in(out, std::ios::binary);
     std::stringstream cur;
@@ -897,4 +917,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  if (int status = ParseArgs(argc, argv, a); status >= 0) return status;
+  std::error_code ec;
+  fs::path abs = fs::absolute(a.header, ec);
+  if (!fs::is_regular_file(abs)) {
+    std::fprintf(stderr, "rootlite-dictgen: cannot read %s\n", a.header.c_str());
+    return 1;
+  }
+  if (a.declFile.empty()) a.declFile = a.header;
+  if (a.includeAs.empty()) a.includeAs = fs::weakly_canonical(abs).string();
+  Parsed parsed;
+  if (!ParseHeader(a, abs, parsed)) return 1;
+  std::string text = RenderDictionary(parsed.classes, a.declFile, a.includeAs);
+  if (!a.depFile.empty()) WriteDepFile(a.depFile, a.out, parsed.deps);
+  return WriteIfChanged(a.out, text);
 }

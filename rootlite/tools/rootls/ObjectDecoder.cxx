@@ -17,7 +17,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr int kMaxDepth = 32;
-constexpr size_t kMaxSeen = 4096;  // objects kept for references back to them
+constexpr size_t kMaxSeen = 4096;        // objects kept for references back to them
+constexpr size_t kMaxCopied = 16 << 20;  // bytes of objects that references may repeat per record
 
 std::string Bare(std::string t) {
   while (!t.empty() && (t.back() == '*' || t.back() == ' ')) t.pop_back();
@@ -222,6 +223,13 @@ json ObjectDecoder::FixedArray(RBuffer& b, const StreamerElement& e, int depth, 
     return a;
   };
   if (dims < 2) return block(e.arrayLength);
+  // every element takes at least a byte: the dimensions must fit in what is left
+  long long total = 1;
+  for (int d = 0; d < dims; ++d) {
+    if (e.maxIndex[d] < 1) ThrowFormat("member %s: dimension %d of length %d", e.name.c_str(), d, e.maxIndex[d]);
+    total *= e.maxIndex[d];
+    CheckCount(b, total, 1, e.name.c_str());
+  }
   std::function<json(int)> level = [&](int d) -> json {
     if (d == dims - 1) return block(e.maxIndex[d]);
     json a = json::array();
@@ -238,15 +246,20 @@ json ObjectDecoder::Pointer(RBuffer& b, int depth) {
     auto it = seen_.find(ph.reference);
     if (it == seen_.end())
       ThrowFormat("pointer at offset %zu refers to offset %u, where no object was read", ph.start, ph.reference);
-    return it->second;
+    // each reference repeats the object: bounded, so that a few bytes cannot make a huge document
+    copied_ += it->second.second;
+    if (copied_ > kMaxCopied) ThrowFormat("pointer at offset %zu: too many references to objects read before", ph.start);
+    return it->second.first;
   }
   size_t body = b.pos();
+  size_t copiedBefore = copied_;
   json v = Object(b, ph.className, depth + 1);
   if (strict_ && b.pos() != ph.end)
     ThrowFormat("object of class %s at offset %zu: its members take %zu bytes, but its byte count says %zu",
                 ph.className.c_str(), ph.start, b.pos() - body, ph.end - body);
   b.SetPos(ph.end);
-  if (seen_.size() < kMaxSeen) seen_[ph.mapKey()] = v;
+  // its weight: its bytes, and whatever references inside it repeated
+  if (seen_.size() < kMaxSeen) seen_[ph.mapKey()] = {v, ph.end - ph.start + (copied_ - copiedBefore)};
   return v;
 }
 

@@ -53,7 +53,10 @@ class ObjectDecoder {
   const StreamerInfo* Find(const std::string& cls, int version = -1, uint32_t checksum = 0);
 
   // Forgets the objects read (pointers may refer back to them within one record).
-  void Reset() { seen_.clear(); }
+  void Reset() {
+    seen_.clear();
+    copied_ = 0;
+  }
 
  private:
   void TObjectPart(RBuffer& b, json& out);
@@ -75,7 +78,8 @@ class ObjectDecoder {
 
   const std::vector<StreamerInfo>* infos_;
   bool strict_;
-  std::map<uint32_t, json> seen_;  // objects read through pointers, by map offset
+  std::map<uint32_t, std::pair<json, size_t>> seen_;  // objects read through pointers (and their bytes), by map offset
+  size_t copied_ = 0;                                 // bytes of objects repeated by references
 };
 
 }  // namespace rootlite::dump
