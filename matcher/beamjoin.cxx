@@ -15,8 +15,14 @@
 //    noise mean and width (hMeanNoise, hWidthNoise) and 512 projections "Ch%d".
 //
 // Inputs that are missing, unreadable or lack the trees, branches or noise
-// histogram are reported on stderr before the output file is created, and the
-// program ends with status 1; any existing output file is left untouched.
+// histogram, whose bound branches are not single values of the required type, or
+// whose cluster tree already has a branch named like an added one, are reported on
+// stderr before the output file is created, and the program ends with status 1;
+// any existing output file is left untouched. An entry that cannot be read ends
+// the pass concerned as usual; the output is saved as far as it goes, and a line
+// naming the input and what was lost gives status 1. After a write error of the
+// output (ROOT's diagnostic gives the reason) the run stops producing, prints
+// "beamjoin: output file NAME: REASON" and ends with status 1.
 // dtime holds -1 in the entries written before the first matched track.
 
 #include <sys/stat.h>
@@ -24,13 +30,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "TBranch.h"
 #include "TF1.h"
 #include "TFile.h"
 #include "TH1F.h"
 #include "TH2.h"
+#include "TLeaf.h"
 #include "TROOT.h"
 #include "TTree.h"
 
@@ -85,7 +96,35 @@ struct Run {
   Int_t trackCount = 0;
   ULong64_t timeWindow = 0;
   Double_t timeOffset = 0.0;
+
+  // what the passes could not read or write, for the summary at the end
+  Int_t calibrationBadTrigger = -1;  // cluster-tree entry whose read ended the calibration
+  Int_t matchingBadTrigger = -1;     // ... the matching pass
+  Int_t badTrack = -1;               // first track-tree entry that could not be read
+  Int_t triggersWithoutTracks = 0;   // matching searches that ended on a failed track read
+  Int_t unwrittenTrigger = -1;       // first output entry that could not be written
+  bool histogramsUnwritten = false;
+
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  // Whatever path the run takes, its files are closed (deleted) in the run's order.
+  ~Run() { CloseFiles(); }
+  void CloseFiles() {
+    delete dutFile;
+    dutFile = nullptr;
+    delete noiseFile;
+    noiseFile = nullptr;
+    delete tp3File;
+    tp3File = nullptr;
+    delete outFile;
+    outFile = nullptr;
+  }
 };
+
+// The branches that the output tree adds to the clone of the cluster tree.
+constexpr const char* kAddedBranches[] = {"n_tp3_tracks", "vec_trk_x",       "vec_trk_y", "vec_trk_tx",
+                                          "vec_trk_ty",   "vec_trk_chi2ndf", "dtime"};
 
 // One diagnostic line naming the file and the problem; the run then ends with status 1.
 int Fail(const char* role, const char* file, const char* what) {
@@ -110,25 +149,52 @@ bool Bind(TTree* tree, const char* branch, T* address) {
   return tree->SetBranchAddress(branch, address) >= 0;
 }
 
+// Why branch `name` of `tree` is not one value per entry (an array, several leaves, a
+// variable-size array, an object with members); empty when it is, or when it is missing
+// (the binding then says so).
+std::string NotSingleValue(TTree* tree, const char* name) {
+  TBranch* b = tree->GetBranch(name);
+  if (!b) return "";
+  if (b->GetListOfBranches()->GetEntriesFast() > 0)
+    return Form("branch %s has sub-branches, not a single value", name);
+  TObjArray* leaves = b->GetListOfLeaves();
+  if (leaves->GetEntriesFast() != 1)
+    return Form("branch %s has %d leaves, not a single value", name, leaves->GetEntriesFast());
+  auto* leaf = static_cast<TLeaf*>(leaves->UncheckedAt(0));
+  if (leaf->GetLeafCount())
+    return Form("branch %s is a variable-size array (%s), not a single value", name, leaf->GetTitle());
+  if (leaf->GetLenStatic() != 1)
+    return Form("branch %s is an array of %d values (%s), not a single value", name, leaf->GetLenStatic(),
+                leaf->GetTitle());
+  return "";
+}
+
 bool SameFile(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool OutputFailed(const Run& run) { return run.outFile && run.outFile->TestBit(TFile::kWriteError); }
+
 // Track search: walks the track tree from the cursor `pos` for the trigger at
 // time t. Visits tracks up to and including the first one more than `window`
 // after the trigger (or to the last track); `step` runs for every visited
 // track with the absolute difference d. A stop moves the cursor to the track
 // before the stopping one (never below 0). With `checkRead`, a failed track
-// read ends the search and leaves the cursor as it was.
+// read ends the search and leaves the cursor as it was. Returns false when a
+// track read failed (noted in run.badTrack).
 template <typename Step>
-void TrackSearch(Run& run, ULong64_t t, ULong64_t window, Int_t& pos, bool checkRead, Step step) {
+bool TrackSearch(Run& run, ULong64_t t, ULong64_t window, Int_t& pos, bool checkRead, Step step) {
   Int_t m = pos;
-  bool stop = false;
+  bool stop = false, readFailed = false;
   while (m < run.trackCount && !stop) {
     Int_t nbytes = run.tracks->GetEntry(m, 0);
-    if (checkRead && nbytes < 1) return;
+    if (nbytes < 1) {
+      readFailed = true;
+      if (run.badTrack < 0) run.badTrack = m;
+      if (checkRead) return false;
+    }
     ULong64_t c = run.TkTime >> 12;
     ULong64_t d = 0;
     if (t > c) d = t - c;
@@ -141,6 +207,7 @@ void TrackSearch(Run& run, ULong64_t t, ULong64_t window, Int_t& pos, bool check
     ++m;
   }
   if (pos < 0) pos = 0;
+  return !readFailed;
 }
 
 // The offset-corrected trigger time: timestamps - offset through double,
@@ -163,7 +230,10 @@ void CalibrationPass(Run& run) {
   Int_t pos = 0;
   Int_t bound = run.triggerCount < kCalibrationTriggers ? run.triggerCount : kCalibrationTriggers;
   for (Int_t j = 0; j < bound; ++j) {
-    if (run.clusters->GetEntry(j, 0) < 1) break;
+    if (run.clusters->GetEntry(j, 0) < 1) {
+      run.calibrationBadTrigger = j;
+      break;
+    }
     if (j % 1000 == 0) ProgressMessage(j, pos);
     TrackSearch(run, run.timestamps, run.timeWindow, pos, false,
                 [&run](ULong64_t d) { run.h1->Fill(static_cast<Double_t>(d)); });
@@ -189,7 +259,10 @@ void MatchingPass(Run& run) {
   Int_t found = 0;
   Int_t pos = 0;
   for (Int_t k = 0; k < run.triggerCount; ++k) {
-    if (run.clusters->GetEntry(k, 0) < 1) break;
+    if (run.clusters->GetEntry(k, 0) < 1) {
+      run.matchingBadTrigger = k;
+      break;
+    }
     if (k % 10000 == 0) ProgressMessage(k, pos);
     ULong64_t t = TriggerTime(run.timestamps, run.timeOffset);
     run.vec_trk_x->clear();
@@ -197,7 +270,7 @@ void MatchingPass(Run& run) {
     run.vec_trk_tx->clear();
     run.vec_trk_ty->clear();
     run.vec_trk_chi2ndf->clear();
-    TrackSearch(run, t, run.timeWindow, pos, true, [&run](ULong64_t d) {
+    bool tracksRead = TrackSearch(run, t, run.timeWindow, pos, true, [&run](ULong64_t d) {
       if (static_cast<Double_t>(run.timeWindow) > static_cast<Double_t>(d)) {
         run.dtime = static_cast<Double_t>(d);
         run.vec_trk_x->push_back(run.TkX);
@@ -207,10 +280,15 @@ void MatchingPass(Run& run) {
         run.vec_trk_chi2ndf->push_back(run.TkChi2PerNdof);
       }
     });
+    if (!tracksRead) ++run.triggersWithoutTracks;
     run.n_tp3_tracks = static_cast<Int_t>(run.vec_trk_x->size());
     if (run.n_tp3_tracks > 0) ++found;
     if (found > 0 && found % 1000 == 0) std::cout << "Found " << found << std::endl;
-    run.output->Fill();
+    // nothing more can reach the output file once a write of it failed
+    if (run.output->Fill() < 0) {
+      run.unwrittenTrigger = k;
+      break;
+    }
   }
 }
 
@@ -248,18 +326,13 @@ void NoiseFit(Run& run) {
     run.hWidthNoise->SetBinContent(l, s);
     run.hWidthNoise->SetBinError(l, es);
   }
-  run.hMeanNoise->Write();
-  run.hWidthNoise->Write();
-  for (Int_t l = 0; l < kChannels; ++l) projections[l]->Write();
+  bool written = run.hMeanNoise->Write() > 0 && run.hWidthNoise->Write() > 0;
+  for (Int_t l = 0; l < kChannels && written; ++l) written = projections[l]->Write() > 0;
+  run.histogramsUnwritten = !written;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ROOT::EnableImplicitMT();  // baskets unzipped and zipped on a pool; the output is the same
-  Run run;
-  gROOT->ProcessLine("#include <vector>");
-
+// Reads the command line (options "i:t:n:o:h"); a status when the program ends here.
+std::optional<int> ParseArgs(Run& run, int argc, char** argv) {
   std::cout << std::endl;
   int opt;
   while ((opt = getopt(argc, argv, "i:t:n:o:h")) != -1) {
@@ -290,10 +363,12 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << std::endl;
+  return std::nullopt;
+}
 
-  run.timeWindow = kCalibrationWindow;
-  std::cout << "Made it this far!" << std::endl;
-
+// Opens the DUT and noise files, binds the cluster tree, counts the triggers, opens
+// the telescope file and binds the track tree. 0, or 1 after a message.
+int OpenInputs(Run& run) {
   run.dutFile = OpenInput(run.dutName);
   if (!run.dutFile) return Fail("DUT file", run.dutName, "cannot be opened as a ROOT file");
   run.noiseFile = OpenInput(run.noiseName);
@@ -308,11 +383,18 @@ int main(int argc, char** argv) {
                   Form("Sarn/CMSData_vs_channel is a %s, not a two-dimensional histogram", h->ClassName()));
   }
 
-  TObject* clusters = run.dutFile->TDirectoryFile::Get("Sarn/Clusters");
+  TObject* clusters = run.dutFile->Get("Sarn/Clusters");
   run.clusters = dynamic_cast<TTree*>(clusters);
   if (!run.clusters)
     return Fail("DUT file", run.dutName,
                 clusters ? Form("Sarn/Clusters is a %s, not a tree", clusters->ClassName()) : "has no tree Sarn/Clusters");
+  // the output tree is a clone of this one plus the added branches: a name may not be taken twice
+  for (const char* added : kAddedBranches)
+    if (run.clusters->GetBranch(added) || run.clusters->GetLeaf(added))
+      return Fail("DUT file", run.dutName,
+                  Form("tree Sarn/Clusters already has a branch %s, which the output tree adds", added));
+  std::string shape = NotSingleValue(run.clusters, "timestamps");
+  if (!shape.empty()) return Fail("DUT file", run.dutName, ("tree Sarn/Clusters: " + shape).c_str());
   if (!Bind(run.clusters, "timestamps", &run.timestamps))
     return Fail("DUT file", run.dutName, "tree Sarn/Clusters has no branch timestamps of type ULong64_t");
   std::cout << "Made it a little further! " << std::endl;
@@ -324,50 +406,115 @@ int main(int argc, char** argv) {
 
   run.tp3File = OpenInput(run.tp3Name);
   if (!run.tp3File) return Fail("telescope file", run.tp3Name, "cannot be opened as a ROOT file");
-  TObject* tracks = run.tp3File->TDirectoryFile::Get("Vellum/Tracks");
+  TObject* tracks = run.tp3File->Get("Vellum/Tracks");
   run.tracks = dynamic_cast<TTree*>(tracks);
   if (!run.tracks)
     return Fail("telescope file", run.tp3Name,
                 tracks ? Form("Vellum/Tracks is a %s, not a tree", tracks->ClassName()) : "has no tree Vellum/Tracks");
-  if (!Bind(run.tracks, "TkTime", &run.TkTime))
-    return Fail("telescope file", run.tp3Name, "tree Vellum/Tracks has no branch TkTime of type ULong64_t");
   struct {
     const char* name;
     Double_t* address;
   } doubles[] = {{"TkHTime", &run.TkHTime}, {"TkX", &run.TkX},   {"TkY", &run.TkY},
                  {"TkTx", &run.TkTx},       {"TkTy", &run.TkTy}, {"TkChi2PerNdof", &run.TkChi2PerNdof}};
+  for (const char* name : {"TkTime", "TkHTime", "TkX", "TkY", "TkTx", "TkTy", "TkChi2PerNdof"}) {
+    shape = NotSingleValue(run.tracks, name);
+    if (!shape.empty()) return Fail("telescope file", run.tp3Name, ("tree Vellum/Tracks: " + shape).c_str());
+  }
+  if (!Bind(run.tracks, "TkTime", &run.TkTime))
+    return Fail("telescope file", run.tp3Name, "tree Vellum/Tracks has no branch TkTime of type ULong64_t");
   for (auto& d : doubles)
     if (!Bind(run.tracks, d.name, d.address))
       return Fail("telescope file", run.tp3Name,
                   Form("tree Vellum/Tracks has no branch %s of type Double_t", d.name));
+  return 0;
+}
 
+// Creates the output file, the output tree (the empty clone plus seven branches) and
+// the histograms, and counts the tracks. 0, or 1 after a message.
+int CreateOutput(Run& run) {
   for (const char* in : {run.dutName, run.noiseName, run.tp3Name})
     if (SameFile(run.outName, in)) return Fail("output file", run.outName, "is also one of the input files");
 
   run.outFile = new TFile(run.outName, "recreate", "", 1);
-  if (!run.outFile->IsOpen()) return Fail("output file", run.outName, "cannot be created");
+  if (!run.outFile->IsOpen())
+    return Fail("output file", run.outName,
+                OutputFailed(run) ? std::strerror(run.outFile->GetWriteErrno()) : "cannot be created");
 
   run.output = run.clusters->CloneTree(0, "");
   run.h1 = new TH1F("h1", "Time Diff", 1000, -1000, 1000);
   run.hMeanNoise = new TH1F("hMeanNoise", "Mean of noise, CM subtracted", 512, 0, 512);
   run.hWidthNoise = new TH1F("hWidthNoise", "Gaussian noise, CM subtracted", 512, 0, 512);
-  run.output->Branch("n_tp3_tracks", &run.n_tp3_tracks, 32000, 99);
-  run.output->Branch("vec_trk_x", &run.vec_trk_x, 32000, 99);
-  run.output->Branch("vec_trk_y", &run.vec_trk_y, 32000, 99);
-  run.output->Branch("vec_trk_tx", &run.vec_trk_tx, 32000, 99);
-  run.output->Branch("vec_trk_ty", &run.vec_trk_ty, 32000, 99);
-  run.output->Branch("vec_trk_chi2ndf", &run.vec_trk_chi2ndf, 32000, 99);
-  run.output->Branch("dtime", &run.dtime, 32000, 99);
+  bool added = run.output && run.output->Branch("n_tp3_tracks", &run.n_tp3_tracks, 32000, 99) &&
+               run.output->Branch("vec_trk_x", &run.vec_trk_x, 32000, 99) &&
+               run.output->Branch("vec_trk_y", &run.vec_trk_y, 32000, 99) &&
+               run.output->Branch("vec_trk_tx", &run.vec_trk_tx, 32000, 99) &&
+               run.output->Branch("vec_trk_ty", &run.vec_trk_ty, 32000, 99) &&
+               run.output->Branch("vec_trk_chi2ndf", &run.vec_trk_chi2ndf, 32000, 99) &&
+               run.output->Branch("dtime", &run.dtime, 32000, 99);
+  if (!added) return Fail("output file", run.outName, "the output tree cannot be made");
   run.trackCount = static_cast<Int_t>(run.tracks->GetEntries());
-
-  CalibrationPass(run);
-  MatchingPass(run);
-  NoiseFit(run);
-  run.output->AutoSave("");
-
-  delete run.dutFile;
-  delete run.noiseFile;
-  delete run.tp3File;
-  delete run.outFile;
   return 0;
+}
+
+// Saves the output tree, closes the files and reports what the passes could not
+// read or write: one line per input that lost data, one for the output. The status.
+int Finish(Run& run) {
+  if (!OutputFailed(run)) run.output->AutoSave("");
+  delete run.dutFile;
+  run.dutFile = nullptr;
+  delete run.noiseFile;
+  run.noiseFile = nullptr;
+  delete run.tp3File;
+  run.tp3File = nullptr;
+  run.outFile->Close();
+  const bool writeFailed = OutputFailed(run);
+  const int writeErrno = run.outFile->GetWriteErrno();
+  delete run.outFile;
+  run.outFile = nullptr;
+
+  int status = 0;
+  auto say = [&status](const char* role, const char* file, const std::string& what) {
+    status = Fail(role, file, what.c_str());
+  };
+  Int_t badTrigger = run.matchingBadTrigger >= 0 ? run.matchingBadTrigger : run.calibrationBadTrigger;
+  if (run.matchingBadTrigger >= 0)
+    say("DUT file", run.dutName,
+        badTrigger == 0 ? std::string("entry 0 could not be read; the output holds no entries")
+                        : Form("entry %d could not be read; the output holds entries 0..%d", badTrigger, badTrigger - 1));
+  else if (run.calibrationBadTrigger >= 0)
+    say("DUT file", run.dutName,
+        Form("entry %d could not be read; the time offset comes from the %d triggers before it", badTrigger, badTrigger));
+  if (run.badTrack >= 0)
+    say("telescope file", run.tp3Name,
+        run.triggersWithoutTracks > 0
+            ? Form("entry %d could not be read; %d triggers after it were matched against no tracks", run.badTrack,
+                   run.triggersWithoutTracks)
+            : Form("entry %d could not be read; the calibration took the track read before it in its place",
+                   run.badTrack));
+  if (writeFailed)
+    say("output file", run.outName, std::strerror(writeErrno));
+  else if (run.unwrittenTrigger >= 0)
+    say("output file", run.outName, Form("entry %d of the output tree could not be written", run.unwrittenTrigger));
+  else if (run.histogramsUnwritten)
+    say("output file", run.outName, "the noise histograms could not be written");
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ROOT::EnableImplicitMT();  // baskets unzipped and zipped on a pool; the output is the same
+  Run run;
+  gROOT->ProcessLine("#include <vector>");
+  if (std::optional<int> done = ParseArgs(run, argc, argv)) return *done;
+
+  run.timeWindow = kCalibrationWindow;
+  std::cout << "Made it this far!" << std::endl;
+  if (OpenInputs(run) != 0 || CreateOutput(run) != 0) return 1;
+
+  // a pass after a write error of the output would produce nothing that can be saved
+  CalibrationPass(run);
+  if (!OutputFailed(run)) MatchingPass(run);
+  if (!OutputFailed(run)) NoiseFit(run);
+  return Finish(run);
 }

@@ -18,6 +18,7 @@
 //                 width; K dead channels get fewer than 10 entries.
 // DIR/truth.txt   the parameters and what a join must find (offset, matched tracks).
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,31 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// After a write error of `f` (the library's diagnostic gave the details), one line
+// naming the file and the system's reason; true when there was one.
+bool ReportWriteError(TFile* f, const std::string& name) {
+  if (!f->TestBit(TFile::kWriteError)) return false;
+  std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", name.c_str(), std::strerror(f->GetWriteErrno()));
+  return true;
+}
+
+// A new output file; null (and the file deleted) when it cannot be created.
+TFile* CreateOutput(const std::string& name, const char* title, int compression) {
+  auto* f = new TFile(name.c_str(), "recreate", title, compression);
+  if (f->IsOpen()) return f;
+  ReportWriteError(f, name);
+  delete f;
+  return nullptr;
+}
+
+// Closes and deletes a written file; false after a write error (reported).
+bool CloseOutput(TFile* f, const std::string& name) {
+  f->Close();
+  bool failed = ReportWriteError(f, name);
+  delete f;
+  return !failed;
+}
+
 struct Track {
   ULong64_t time;  // telescope clock: coarse time << 12 | fine part
   bool fromTrigger;
@@ -149,8 +175,8 @@ int main(int argc, char** argv) {
   // The DUT file and the track times, generated side by side; tracks are
   // written in time order once they are final (a trigger's tracks can only be
   // delayed by the jitter, so a short window suffices).
-  auto* dut = new TFile(dutName.c_str(), "recreate", "DUT run", o.compression);
-  if (!dut->IsOpen()) return 1;
+  auto* dut = CreateOutput(dutName, "DUT run", o.compression);
+  if (!dut) return 1;
   dut->mkdir("Sarn");
   dut->cd("Sarn");
   auto* clusters = new TTree("Clusters", "DUT clusters");
@@ -171,8 +197,11 @@ int main(int argc, char** argv) {
   clusters->Branch("goodEvent", &goodEvent, "goodEvent/O");
   clusters->Branch("tdc", &tdc, "tdc/S");
 
-  auto* tp3 = new TFile(tp3Name.c_str(), "recreate", "telescope run", o.compression);
-  if (!tp3->IsOpen()) return 1;
+  auto* tp3 = CreateOutput(tp3Name, "telescope run", o.compression);
+  if (!tp3) {
+    delete dut;
+    return 1;
+  }
   tp3->mkdir("Vellum");
   tp3->cd("Vellum");
   auto* tracks = new TTree("Tracks", "telescope tracks");
@@ -205,6 +234,8 @@ int main(int argc, char** argv) {
   const long long start = 10000000 + o.offset;  // keeps every track time positive
   double now = static_cast<double>(start);
   for (long long k = 0; k < o.triggers; ++k) {
+    // after a write error nothing more can be saved (the error is reported at the end)
+    if (k % 1000 == 0 && (dut->TestBit(TFile::kWriteError) || tp3->TestBit(TFile::kWriteError))) break;
     now += 10 + gap(rng);  // triggers at least 10 counts apart
     timestamps = static_cast<ULong64_t>(now);
     nClusters = 1 + static_cast<Int_t>(uni(rng) * 3);
@@ -246,12 +277,13 @@ int main(int argc, char** argv) {
   clusters->Write();
   tp3->cd("Vellum");
   tracks->Write();
-  delete dut;
-  delete tp3;
+  bool dutOk = CloseOutput(dut, dutName);
+  bool tp3Ok = CloseOutput(tp3, tp3Name);
+  if (!dutOk || !tp3Ok) return 1;
 
   // noise: values against channel
-  auto* noise = new TFile(noiseName.c_str(), "recreate", "noise run", o.compression);
-  if (!noise->IsOpen()) return 1;
+  auto* noise = CreateOutput(noiseName, "noise run", o.compression);
+  if (!noise) return 1;
   noise->mkdir("Sarn");
   noise->cd("Sarn");
   auto* h = new TH2F("CMSData_vs_channel", "CM subtracted data vs channel", 512, 0, 512, 800, -400, 400);
@@ -264,18 +296,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < n; ++i) h->Fill(ch, mean + width * gauss(rng));
   }
   h->Write();
-  delete noise;
+  if (!CloseOutput(noise, noiseName)) return 1;
 
   std::string truthName = o.dir + "/truth.txt";
   FILE* t = std::fopen(truthName.c_str(), "w");
-  if (!t) return 1;
+  if (!t) {
+    std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::fprintf(t, "seed %llu\ntriggers %lld\ntracks %lld\ntrigger_tracks %lld\noffset %lld\njitter %lld\n", o.seed,
                o.triggers, trackCount, matchedTracks, o.offset, o.jitter);
   std::fprintf(t, "drift %g\n", o.drift);
   std::fprintf(t, "dead_channels");
   for (int d : dead) std::fprintf(t, " %d", d);
   std::fprintf(t, "\n");
-  std::fclose(t);
+  bool truthOk = !std::ferror(t);
+  truthOk = std::fclose(t) == 0 && truthOk;
+  if (!truthOk) {
+    std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::printf("wrote %s (%lld triggers), %s (%lld tracks), %s; clock offset %lld\n", dutName.c_str(), o.triggers,
               tp3Name.c_str(), trackCount, noiseName.c_str(), o.offset);
   return 0;

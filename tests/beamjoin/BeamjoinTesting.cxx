@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +36,61 @@ Run RunBeamjoin(const std::string& dir, const std::string& args) {
   r.status = testing_rl::RunCommand(
       "cd '" + dir + "' && ulimit -f 204800 && exec timeout 120 '" + BeamjoinPath() + "' " + args, &r.out, &r.err);
   return r;
+}
+
+Run RunLimited(const std::string& dir, const std::string& command, long long fileSizeLimit, const std::string& env) {
+  // stdout and stderr go through pipes: the limit applies to every file the program writes
+  int out[2], err[2];
+  Run r;
+  if (pipe(out) != 0) return r;
+  if (pipe(err) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return r;
+  }
+  std::string line = "cd '" + dir + "' && exec env " + env + " timeout 120 " + command;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (fileSizeLimit > 0) {
+      struct rlimit rl = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&r.out, &r.err};
+  int open = 2;
+  while (open > 0 && poll(fds, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        texts[i]->append(buf, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) < 0) return r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+Run RunBeamjoinLimited(const std::string& dir, const std::string& args, long long fileSizeLimit,
+                       const std::string& env) {
+  return RunLimited(dir, "'" + BeamjoinPath() + "' " + args, fileSizeLimit, env);
 }
 
 void MakeRun(const std::string& dir, const std::string& args) {

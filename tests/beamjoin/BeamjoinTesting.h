@@ -24,6 +24,15 @@ struct Run {
 
 // Runs `beamjoin ARGS` with DIR as working directory.
 Run RunBeamjoin(const std::string& dir, const std::string& args);
+// Runs `COMMAND` (a shell command line) in DIR with the environment assignments `env`
+// ("NAME=value ...", may be empty) and, when fileSizeLimit > 0, a limit of that many
+// bytes on every file it writes, SIGXFSZ ignored, so that writes beyond it fail with
+// EFBIG (its standard output and error are pipes, unaffected).
+Run RunLimited(const std::string& dir, const std::string& command, long long fileSizeLimit,
+               const std::string& env = "");
+// Runs beamjoin ARGS in DIR as RunLimited does.
+Run RunBeamjoinLimited(const std::string& dir, const std::string& args, long long fileSizeLimit,
+                       const std::string& env = "");
 // Runs beamjoin-mkrun --dir DIR ARGS; fails the test when it fails.
 void MakeRun(const std::string& dir, const std::string& args);
 

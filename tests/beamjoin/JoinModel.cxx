@@ -15,6 +15,7 @@ const std::string kRule(47, '-');
 struct SearchOutcome {
   long long first = 0, end = 0;  // visited tracks [first, end)
   bool hitBadTrack = false;
+  long long badRead = -1;  // the unreadable track the search read
   int newCursor = 0;
 };
 
@@ -36,6 +37,7 @@ SearchOutcome Search(const ModelInput& in, uint64_t t, uint64_t w, int cursor, b
     const long long bad = std::max<long long>(in.badTrackBegin, cursor);
     if (bad < o.end && bad < in.badTrackEnd) {
       o.hitBadTrack = true;
+      o.badRead = bad;
       if (check) {
         o.end = bad;
         o.newCursor = cursor;
@@ -92,6 +94,10 @@ ModelResult ComputeJoin(const ModelInput& in, double dtimeBefore) {
     if (k % 10000 == 0) Progress(r.lines, k, cursor);
     const uint64_t t = in.timestamps[k] - offset;  // modulo 2^64
     SearchOutcome o = Search(in, t, 5, cursor, true);
+    if (o.hitBadTrack) {
+      ++r.matchingHitsOfBadTrack;
+      if (r.firstBadTrackRead < 0) r.firstBadTrackRead = o.badRead;
+    }
     ModelEntry e;
     for (long long m = o.first; m < o.end; ++m) {
       const uint64_t d = Diff(t, in.tkTime[m] >> 12);

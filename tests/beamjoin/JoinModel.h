@@ -33,6 +33,9 @@ struct ModelResult {
   bool nothingInWindow = false;  // no difference below 1000: the stderr warning
   // The calibration visited an unreadable track (what it then fills is not modelled).
   bool calibrationHitBadTrack = false;
+  // Matching searches that ended on an unreadable track, and the first track whose read failed.
+  long long matchingHitsOfBadTrack = 0;
+  long long firstBadTrackRead = -1;
   std::vector<ModelEntry> entries;
   std::vector<std::string> lines;  // standard output of both passes
 };

@@ -425,7 +425,9 @@ std::ostream& operator<<(std::ostream& os, const DamageCase& c) { return os << c
 
 class FailedRead : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(FailedRead, PassStopsSilentlyAndTheEntriesSoFarAreSaved) {
+// The pass ends as the reading rules say and the entries so far are saved; then one
+// line names the input and what was lost, and the status is 1.
+TEST_P(FailedRead, PassStopsTheEntriesSoFarAreSavedAndTheLossIsReported) {
   const DamageCase& c = GetParam();
   Prepared p = Prepare("damaged", "--seed 31");
   ASSERT_TRUE(p.error.empty()) << p.error;
@@ -458,11 +460,23 @@ TEST_P(FailedRead, PassStopsSilentlyAndTheEntriesSoFarAreSaved) {
   Damage(file, *target);
 
   bjt::Run r = bjt::RunBeamjoin(p.dir->path(), "");
-  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 2000);
   auto expected = bjt::StartupLines({}, static_cast<int>(p.clusters.size()));
   expected.insert(expected.end(), model.lines.begin(), model.lines.end());
   EXPECT_TRUE(bjt::SameLines(bjt::Lines(r.out), expected));
-  EXPECT_TRUE(bjt::LinesStartingWith(r.err, "beamjoin:").empty()) << r.err.substr(0, 2000);
+  std::string summary;
+  if (clusterTree) {
+    const long long k = target->firstEntry;
+    summary = "beamjoin: DUT file dut.root: entry " + std::to_string(k) +
+              " could not be read; the output holds entries 0.." + std::to_string(k - 1);
+  } else {
+    ASSERT_GT(model.matchingHitsOfBadTrack, 0);
+    summary = "beamjoin: telescope file tp3.root: entry " + std::to_string(model.firstBadTrackRead) +
+              " could not be read; " + std::to_string(model.matchingHitsOfBadTrack) +
+              " triggers after it were matched against no tracks";
+  }
+  EXPECT_EQ(bjt::LinesStartingWith(r.err, "beamjoin:"), std::vector<std::string>{summary}) << r.err.substr(0, 2000);
+  EXPECT_EQ(bjt::Lines(r.err).back(), summary);
 
   if (clusterTree) p.clusters.resize(static_cast<size_t>(target->firstEntry));
   ExpectJoin(p, model, *p.dir / "outputfile.root");

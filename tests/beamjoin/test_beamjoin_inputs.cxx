@@ -103,6 +103,54 @@ void WriteTracksVariant(const std::string& path, const std::string& dir, const s
   t->Write();
 }
 
+// A DUT file whose branch timestamps has the leaf list `tsList` (up to four values
+// per entry; a count leaf is branch n, 2), plus branch `extra`: a std::vector<double>
+// when `extraList` is empty, else with that leaf list (one Double_t or Int_t).
+void WriteDutShaped(const std::string& path, const std::string& tsList, const std::string& extra = "",
+                    const std::string& extraList = "") {
+  TFile f(path.c_str(), "recreate");
+  f.mkdir("Sarn");
+  f.cd("Sarn");
+  auto* t = new TTree("Clusters", "clusters");
+  ULong64_t ts[4] = {};
+  Int_t n = 2;
+  alignas(8) unsigned char extraValue[8] = {};
+  std::vector<double>* v = nullptr;
+  t->Branch("n", &n, "n/I");
+  ASSERT_TRUE(t->Branch("timestamps", ts, tsList.c_str()));
+  if (!extra.empty()) {
+    ASSERT_TRUE(extraList.empty() ? t->Branch(extra.c_str(), &v) : t->Branch(extra.c_str(), extraValue, extraList.c_str()));
+  }
+  for (ULong64_t x : Triggers()) {
+    for (auto& e : ts) e = x;
+    if (v) v->assign(1, 0.5);
+    t->Fill();
+  }
+  t->Write();
+}
+
+// A telescope file whose branch `odd` has the leaf list `oddList` (up to four values per entry).
+void WriteTracksShaped(const std::string& path, const std::string& odd, const std::string& oddList) {
+  TFile f(path.c_str(), "recreate");
+  f.mkdir("Vellum");
+  f.cd("Vellum");
+  auto* t = new TTree("Tracks", "tracks");
+  const char* names[] = {"TkTime", "TkHTime", "TkX", "TkY", "TkTx", "TkTy", "TkChi2PerNdof"};
+  alignas(8) unsigned char values[7][4][8] = {};
+  for (int i = 0; i < 7; ++i) {
+    std::string list = names[i] == odd ? oddList : std::string(names[i]) + (i == 0 ? "/l" : "/D");
+    ASSERT_TRUE(t->Branch(names[i], values[i], list.c_str()));
+  }
+  for (const auto& tr : Tracks()) {
+    for (auto& v : values[0]) *reinterpret_cast<ULong64_t*>(v) = tr.tkTime;
+    const double d[] = {tr.hTime, tr.x, tr.y, tr.tx, tr.ty, tr.chi2};
+    for (int i = 1; i < 7; ++i)
+      for (auto& v : values[i]) *reinterpret_cast<double*>(v) = d[i - 1];
+    t->Fill();
+  }
+  t->Write();
+}
+
 // A noise file holding `kind` ("TH2F", "TH2D", "TH1F", "TH1D", "TTree") at dir/name.
 void WriteNoiseVariant(const std::string& path, const std::string& dir, const std::string& name,
                        const std::string& kind) {
@@ -242,6 +290,33 @@ std::vector<BadCase> BadCases() {
        "", dut, "dut.root", "timestamps"},
       {"dut_timestamps_Double", [](auto d) { WriteDutVariant(d + "/dut.root", "Sarn", "Clusters", "timestamps", 'D'); },
        "", dut, "dut.root", "timestamps"},
+
+      {"dut_timestamps_array", [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps[3]/l"); }, "", dut,
+       "dut.root", "array"},
+      {"dut_timestamps_variable_array", [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps[n]/l"); }, "", dut,
+       "dut.root", "variable-size array"},
+      {"dut_timestamps_two_leaves", [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l:later/l"); }, "",
+       dut, "dut.root", "2 leaves"},
+      {"dut_has_vec_trk_x", [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l", "vec_trk_x"); }, "", dut,
+       "dut.root", "vec_trk_x"},
+      {"dut_has_vec_trk_chi2ndf",
+       [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l", "vec_trk_chi2ndf"); }, "", dut, "dut.root",
+       "vec_trk_chi2ndf"},
+      {"dut_has_dtime", [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l", "dtime", "dtime/D"); }, "", dut,
+       "dut.root", "dtime"},
+      {"dut_has_n_tp3_tracks",
+       [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l", "n_tp3_tracks", "n_tp3_tracks/I"); }, "", dut,
+       "dut.root", "n_tp3_tracks"},
+      {"dut_has_a_leaf_named_dtime",
+       [](auto d) { WriteDutShaped(d + "/dut.root", "timestamps/l", "extra", "dtime/D"); }, "", dut, "dut.root",
+       "dtime"},
+      {"telescope_TkTime_array", [](auto d) { WriteTracksShaped(d + "/tp3.root", "TkTime", "TkTime[2]/l"); }, "",
+       tp3, "tp3.root", "TkTime"},
+      {"telescope_TkX_array", [](auto d) { WriteTracksShaped(d + "/tp3.root", "TkX", "TkX[4]/D"); }, "", tp3,
+       "tp3.root", "array"},
+      {"telescope_TkChi2PerNdof_two_leaves",
+       [](auto d) { WriteTracksShaped(d + "/tp3.root", "TkChi2PerNdof", "TkChi2PerNdof/D:ndof/D"); }, "", tp3,
+       "tp3.root", "2 leaves"},
 
       {"telescope_without_Vellum", [](auto d) { WriteTracksVariant(d + "/tp3.root", "", "Tracks", "", 0); }, "", tp3,
        "tp3.root", "Vellum/Tracks"},

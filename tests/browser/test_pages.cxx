@@ -108,11 +108,12 @@ TEST(Pages, ReportDrawsEveryFigure) {
                   {"screenshot", {{"selector", "#dtime svg"}, {"out", other}}}});
   json same = CheckPage(dir, {{"url", "about:blank"}, {"compare", {{"a", shot}, {"b", reference}}}});
   json diff = CheckPage(dir, {{"url", "about:blank"}, {"compare", {{"a", other}, {"b", reference}}}});
-  // mean difference per channel (0..255): fonts and anti-aliasing move a little, a
-  // different histogram moves much more
+  // mean difference per channel (0..255): anti-aliasing and font versions move a little
+  // (the text is DejaVu Sans, fonts-dejavu-core, on the machines the reference was made on),
+  // a different histogram moves much more (about 34)
   std::printf("screenshot difference: %.3f from the reference, %.3f from another figure\n",
               same["diff"].get<double>(), diff["diff"].get<double>());
-  EXPECT_LT(same["diff"].get<double>(), 3.0) << "against " << reference;
+  EXPECT_LT(same["diff"].get<double>(), 4.0) << "against " << reference;
   EXPECT_GT(diff["diff"].get<double>(), 6.0);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "EveryKindTree.h"
@@ -120,6 +122,42 @@ TEST(TreeBinding, TypedAddressesAreChecked) {
   EXPECT_EQ(br, t->GetBranch("timestamps"));
   EXPECT_EQ(t->GetEntry(0), 8 + 8 + 10);  // bytes read: two scalars and an empty vector (count, version, size)
   EXPECT_EQ(ts, 7u);
+}
+
+// A branch that cannot be made is not added: Branch returns null after one diagnostic,
+// and the tree stays as it was (it still fills and writes).
+TEST(TreeBranch, BranchesThatCannotBeMadeReturnNull) {
+  testing_rl::ScratchDir dir("tree");
+  TFile f((dir / "n.root").c_str(), "recreate");
+  auto* t = new TTree("T", "");
+  Double_t x = 1;
+  Int_t n = 1;
+  std::vector<double>* v = nullptr;
+  std::vector<std::string>* strings = nullptr;
+  ASSERT_TRUE(t->Branch("x", &x, "x/D"));
+  struct Case {
+    const char* what;
+    std::function<TBranch*()> make;
+    const char* says;
+  } cases[] = {
+      {"a name taken", [&] { return t->Branch("x", &n, "x/I"); }, "exists already"},
+      {"a vector under a taken name", [&] { return t->Branch("x", &v); }, "exists already"},
+      {"an unknown leaf type", [&] { return t->Branch("q", &x, "q/Q"); }, "not supported"},
+      {"an unknown count leaf", [&] { return t->Branch("a", &x, "a[nothere]/D"); }, "nothere"},
+      {"an empty leaf list", [&] { return t->Branch("e", &x, ""); }, "no leaf"},
+      {"a class that cannot be written", [&] { return t->Branch("s", "TH1F", &strings); }, "cannot be written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_rl::CaptureDiagnostics diag;
+    EXPECT_EQ(c.make(), nullptr);
+    ASSERT_EQ(diag.messages().size(), 1u) << diag.joined();
+    EXPECT_NE(diag.joined().find(c.says), std::string::npos) << diag.joined();
+  }
+  EXPECT_EQ(t->GetListOfBranches()->GetEntriesFast(), 1);
+  EXPECT_EQ(t->GetListOfLeaves()->GetEntriesFast(), 1);
+  EXPECT_GT(t->Fill(), 0);
+  EXPECT_GT(t->Write(), 0);
 }
 
 TEST(TreeWrite, WriteAddsCyclesAndAutoSaveReplaces) {

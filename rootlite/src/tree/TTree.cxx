@@ -128,6 +128,10 @@ TBranch* TTree::Branch(const char* name, void* address, const char* leaflist, In
     return nullptr;
   }
   auto* b = new TBranch(this, name, address, leaflist, bufsize);
+  if (b->IsZombie()) {  // the leaf list was reported
+    delete b;
+    return nullptr;
+  }
   AddBranch(b);
   return b;
 }
@@ -153,6 +157,10 @@ TBranch* TTree::BranchObject(const char* name, const char* classname, void** add
     return nullptr;
   }
   auto* b = new TBranchElement(this, name, classname, addobj, bufsize, splitlevel);
+  if (b->IsZombie()) {  // the class was reported
+    delete b;
+    return nullptr;
+  }
   AddBranch(b);
   return b;
 }

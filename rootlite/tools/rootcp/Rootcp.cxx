@@ -47,6 +47,8 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
     return std::strcmp(a->GetName(), b->GetName()) == 0 && a->GetCycle() < b->GetCycle();
   });
   for (TKey* k : keys) {
+    // after a write error nothing more reaches the copy; the error was reported once
+    if (to->GetFile()->TestBit(TFile::kWriteError)) return false;
     std::string cls = k->GetClassName();
     std::string where = path + k->GetName();
     if (cls == "TDirectory" || cls == "TDirectoryFile") {
@@ -84,7 +86,8 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
         if (from->FindObject(obj.get())) obj.release();  // the directory owns it
       }
       if (!to->CopyKeyAsStored(k)) {
-        err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
+        if (!to->GetFile()->TestBit(TFile::kWriteError))
+          err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
         ok = false;
       }
       continue;
@@ -106,10 +109,10 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
         ok = false;
         break;
       }
-      c->Fill();
+      if (c->Fill() < 0 && to->GetFile()->TestBit(TFile::kWriteError)) break;
     }
     if (c->FlushBaskets() < 0 || to->WriteTObject(c, k->GetName()) <= 0) {
-      err << "rootcp: cannot write tree " << where << "\n";
+      if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot write tree " << where << "\n";
       ok = false;
     }
     delete c;
@@ -168,17 +171,21 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
       moved = false;
     }
     TFile* dst = status ? nullptr
-                        : TFile::Open(files[1].c_str(), "RECREATE", src->GetTitle(),
-                                      compress >= 0 ? compress : src->GetCompressionSettings());
-    if (!dst) {
-      status = 1;
-    } else {
-      if (!CopyDirectory(src, dst, src, err, "")) status = 1;
+                        : new TFile(files[1].c_str(), "RECREATE", src->GetTitle(),
+                                    compress >= 0 ? compress : src->GetCompressionSettings());
+    if (dst) {
+      if (!dst->IsOpen() || !CopyDirectory(src, dst, src, err, "")) status = 1;
       // Objects and branches copied as stored, and objects nested in them (the stats box in a
       // histogram's functions, the elements of a collection), use the source's classes: the copy
       // describes every class the source describes, keeping its own descriptions of the classes
       // it rewrites.
-      dst->CopyStreamerInfosFrom(src);
+      if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
+      dst->Close();
+      // the library's diagnostic said what failed; this line says what it means for the copy
+      if (dst->TestBit(TFile::kWriteError)) {
+        err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
+        status = 1;
+      }
       delete dst;
       if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
       if (status != 0) std::remove(files[1].c_str());
