@@ -69,7 +69,7 @@ const WideFile kWide[] = {
     {"uproot-from-geant4", kBoth, false, false},
     {"uproot-issue64", kBoth, true, true},
     {"uproot-small-dy-nooffsets", kUproot, true, true},
-    {"uproot-issue-227a", kBoth, false, true},
+    {"uproot-issue-227a", kBoth, true, true},
     // rootcp refuses RNTuples (status 1, nothing written) until it copies their pages too.
     {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
 };
