@@ -203,6 +203,10 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
 
  protected:
   void CopyStructureInto(TTree* clone);
+  // The members after the base classes, by class version; then what every version does.
+  void ReadVersion5(rootlite::RBuffer& b);
+  void ReadVersion16(rootlite::RBuffer& b, int version);
+  void FinishRead();
   // Writes queued baskets until fZipBytes is known to be on the right side of the auto-flush limit.
   void SettleZipBytes();
 

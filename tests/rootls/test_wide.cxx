@@ -66,7 +66,7 @@ const WideFile kWide[] = {
     // format corners
     {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, true, true},
-    {"uproot-from-geant4", kBoth, false, false},
+    {"uproot-from-geant4", kBoth, true, true},
     {"uproot-issue64", kBoth, true, true},
     {"uproot-small-dy-nooffsets", kUproot, true, true},
     {"uproot-issue-227a", kBoth, true, true},

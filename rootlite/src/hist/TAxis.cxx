@@ -271,8 +271,8 @@ void TAxis::ImportAttributes(const TAxis* axis) {
 
 void TAxis::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TAxis");
-  if (h.version < 9 || h.version > 10)
-    rootlite::ThrowFormat("TAxis version %d is not supported (versions 9 and 10 are)", h.version);
+  if ((h.version < 9 && h.version != 6) || h.version > 10)
+    rootlite::ThrowFormat("TAxis version %d is not supported (versions 6, 9 and 10 are)", h.version);
   TNamed::ReadStreamer(b);
   ReadAttAxis(b);
   fNbins = b.ReadI32();
@@ -281,13 +281,22 @@ void TAxis::ReadStreamer(rootlite::RBuffer& b) {
   fXbins.ReadArrayBody(b);
   fFirst = b.ReadI32();
   fLast = b.ReadI32();
-  fBits2 = b.ReadU16();
+  if (h.version >= 9) fBits2 = b.ReadU16();  // ROOT 4 (version 6): no fBits2, no labels
   fTimeDisplay = b.ReadBool();
   fTimeFormat = b.ReadTString();
   if (fLabels) {
     fLabels->Delete();
     delete fLabels;
     fLabels = nullptr;
+  }
+  if (h.version < 9) {
+    b.CheckByteCount(h, "TAxis");
+    if (fNbins < 1) rootlite::ThrowFormat("axis %s has %d bins", GetName(), fNbins);
+    if (fXbins.GetSize() != 0 && fXbins.GetSize() != fNbins + 1)
+      rootlite::ThrowFormat("axis %s has %d bins but %d bin edges", GetName(), fNbins, fXbins.GetSize());
+    if (fFirst < 0 || fFirst > fNbins + 1) fFirst = 0;
+    if (fLast < 0 || fLast > fNbins + 1) fLast = 0;
+    return;
   }
   auto take = [&b](rootlite::ReadObjectResult r) -> TObject* {
     return (r.object && r.isNew && b.Claim(r.object)) ? r.object : nullptr;

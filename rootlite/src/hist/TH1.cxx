@@ -630,8 +630,8 @@ void TH1::Print(Option_t* option) const {
 
 void TH1::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TH1");
-  if (h.version < 6 || h.version > 8)
-    rootlite::ThrowFormat("TH1 version %d is not supported (versions 6 to 8 are)", h.version);
+  if ((h.version < 6 && h.version != 3) || h.version > 8)
+    rootlite::ThrowFormat("TH1 version %d is not supported (versions 3 and 6 to 8 are)", h.version);
   TNamed::ReadStreamer(b);
   ReadAttLine(b);
   ReadAttFill(b);
@@ -657,8 +657,14 @@ void TH1::ReadStreamer(rootlite::RBuffer& b) {
   if (!fFunctions) fFunctions = new TList;
   fFunctions->Delete();
   fFunctions->ReadStreamer(b);
-  fBufferSize = b.ReadI32();
   fBuffer.clear();
+  if (h.version == 3) {  // ROOT 4: no fill buffer, no error options
+    fBufferSize = 0;
+    fBinStatErrOpt = kNormal;
+    b.CheckByteCount(h, "TH1");
+    return;
+  }
+  fBufferSize = b.ReadI32();
   if (b.ReadU8()) {
     if (fBufferSize < 0 || static_cast<size_t>(fBufferSize) > b.remaining() / 8)
       rootlite::ThrowFormat("histogram %s declares a buffer of %d entries, more than its record holds", GetName(),

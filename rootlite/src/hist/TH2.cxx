@@ -367,8 +367,8 @@ TH1D* TH2::DoProjection(bool onX, const char* name, Int_t firstbin, Int_t lastbi
 
 void TH2::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TH2");
-  if (h.version < 4 || h.version > 5)
-    rootlite::ThrowFormat("TH2 version %d is not supported (versions 4 and 5 are)", h.version);
+  if (h.version < 3 || h.version > 5)  // version 3 (ROOT 4) has the same members
+    rootlite::ThrowFormat("TH2 version %d is not supported (versions 3 to 5 are)", h.version);
   TH1::ReadStreamer(b);
   fScalefactor = b.ReadF64();
   fTsumwy = b.ReadF64();

@@ -254,7 +254,9 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
   fBasketSize = b.ReadI32();
   fEntryOffsetLen = b.ReadI32();
   fWriteBasket = b.ReadI32();
-  fEntryNumber = v > 5 ? b.ReadI64() : b.ReadI32();
+  // versions before 10 (ROOT 4) keep entry numbers and seeks in 32 bits and sizes in doubles
+  const bool wide = v >= 10;
+  fEntryNumber = wide ? b.ReadI64() : b.ReadI32();
   if (v >= 13) {
     // ROOT::TIOFeatures: a version-0 object, maybe with a checksum
     auto h = b.ReadVersion("ROOT::TIOFeatures");
@@ -264,10 +266,10 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
   fOffset = b.ReadI32();
   fMaxBaskets = b.ReadI32();
   if (v > 6) fSplitLevel = b.ReadI32();
-  fEntries = v > 5 ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
+  fEntries = wide ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
   if (v > 10) fFirstEntry = b.ReadI64();
-  fTotBytes = v > 5 ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
-  fZipBytes = v > 5 ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
+  fTotBytes = wide ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
+  fZipBytes = wide ? b.ReadI64() : static_cast<Long64_t>(b.ReadF64());
   if (fMaxBaskets < 0 || static_cast<size_t>(fMaxBaskets) > b.remaining() || fWriteBasket < 0 ||
       fWriteBasket > fMaxBaskets || fEntries < 0)
     ThrowFormat("branch %s declares %d baskets (%d written) and %lld entries, which its record cannot hold",
@@ -280,18 +282,17 @@ void TBranch::ReadStreamerCommon(rootlite::RBuffer& b, int v) {
   fBasketEntry.assign(fMaxBaskets, 0);
   fBasketSeek.assign(fMaxBaskets, 0);
   if (b.ReadU8()) b.ReadArray(fBasketBytes.data(), fMaxBaskets);
-  if (b.ReadU8()) {
-    if (v < 6) {
+  auto readWide = [&](std::vector<Long64_t>& to) {
+    if (wide) {
+      b.ReadArray(to.data(), fMaxBaskets);
+    } else {
       std::vector<int32_t> tmp(fMaxBaskets);
       b.ReadArray(tmp.data(), fMaxBaskets);
-      std::copy(tmp.begin(), tmp.end(), fBasketEntry.begin());
-    } else {
-      b.ReadArray(fBasketEntry.data(), fMaxBaskets);
+      std::copy(tmp.begin(), tmp.end(), to.begin());
     }
-  }
-  if (b.ReadU8()) {
-    b.ReadArray(fBasketSeek.data(), fMaxBaskets);
-  }
+  };
+  if (b.ReadU8()) readWide(fBasketEntry);
+  if (b.ReadU8()) readWide(fBasketSeek);
   fFileName = b.ReadTString();
   // Leaves and sub-branches of classes this library cannot read leave empty slots;
   // a branch with such a leaf keeps its entries as bytes.

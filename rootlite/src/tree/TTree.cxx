@@ -512,11 +512,44 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
 void TTree::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TTree");
   int v = h.version;
-  if (v < 16 || v > 20) ThrowFormat("TTree version %d is not supported (versions 16 to 20 are)", v);
+  if ((v < 16 && v != 5) || v > 20)
+    ThrowFormat("TTree version %d is not supported (versions 5 and 16 to 20 are)", v);
   TNamed::ReadStreamer(b);
   ReadAttLine(b);
   ReadAttFill(b);
   ReadAttMarker(b);
+  if (v == 5) {
+    ReadVersion5(b);
+  } else {
+    ReadVersion16(b, v);
+  }
+  b.CheckByteCount(h, "TTree");
+  FinishRead();
+}
+
+// ROOT 4: sizes in doubles, limits in 32 bits, no friends, aliases or cluster ranges.
+void TTree::ReadVersion5(rootlite::RBuffer& b) {
+  fEntries = static_cast<Long64_t>(b.ReadF64());
+  fTotBytes = static_cast<Long64_t>(b.ReadF64());
+  fZipBytes = static_cast<Long64_t>(b.ReadF64());
+  fSavedBytes = static_cast<Long64_t>(b.ReadF64());
+  fTimerInterval = b.ReadI32();
+  fScanField = b.ReadI32();
+  fUpdate = b.ReadI32();
+  fMaxEntryLoop = b.ReadI32();
+  fMaxVirtualSize = b.ReadI32();
+  fAutoSave = b.ReadI32();
+  fEstimate = b.ReadI32();
+  if (fEntries < 0) ThrowFormat("tree %s declares %lld entries", GetName(), static_cast<long long>(fEntries));
+  fBranches.ReadStreamer(b);
+  fLeaves.ReadStreamer(b);
+  TArrayD d;
+  d.ReadArrayBody(b);  // fIndexValues
+  TArrayI i;
+  i.ReadArrayBody(b);  // fIndex
+}
+
+void TTree::ReadVersion16(rootlite::RBuffer& b, int v) {
   fEntries = b.ReadI64();
   fTotBytes = b.ReadI64();
   fZipBytes = b.ReadI64();
@@ -565,7 +598,9 @@ void TTree::ReadStreamer(rootlite::RBuffer& b) {
   skipObj();  // fFriends
   skipObj();  // fUserInfo
   skipObj();  // fBranchRef
-  b.CheckByteCount(h, "TTree");
+}
+
+void TTree::FinishRead() {
   // leaves are owned by their branches; leaves of unknown classes are gone
   fLeaves.SetOwner(kFALSE);
   fLeaves.Compress();
