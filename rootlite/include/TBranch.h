@@ -24,6 +24,7 @@ class TDirectory;
 
 namespace rootlite {
 struct BranchImpl;
+struct BasketCache;
 // The type a branch holds, for the typed SetBranchAddress check: a basic type
 // (EDataType code) or a class name.
 struct BranchType {
@@ -149,6 +150,9 @@ class TBranch : public TNamed, public TAttFill {
   // A queued basket `slot` was written (nbytes 0: it failed).
   void BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush);
   bool LoadBasket(int index);
+  // A basket of variable-size entries written without entry offsets: the offsets from the
+  // values of the count leaves.
+  void OffsetsFromCounts(rootlite::BasketCache& c);
   int BasketOf(Long64_t entry) const;
   void ReadStreamerCommon(rootlite::RBuffer& b, int version);
   void WriteStreamerCommon(rootlite::WBuffer& b) const;

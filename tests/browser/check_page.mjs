@@ -19,6 +19,7 @@ const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'check-page-'));
 const browser = spawn(process.env.CHROMIUM || 'chromium', [
    '--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
    '--disable-extensions', '--disable-background-networking', '--disable-sync', '--mute-audio',
+   '--disable-breakpad', '--disable-crash-reporter',
    '--allow-file-access-from-files', '--hide-scrollbars', '--force-device-scale-factor=1',
    `--window-size=${job.width ?? 1400},${job.height ?? 1000}`, `--user-data-dir=${profile}`,
    '--remote-debugging-pipe', 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });

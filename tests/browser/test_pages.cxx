@@ -35,7 +35,7 @@ std::string Chromium() {
 
 // Loads url in Chromium, evaluates check there; the driver's JSON answer.
 json CheckPage(const testing_rl::ScratchDir& dir, json job) {
-  job["timeout"] = 60;
+  job["timeout"] = 150;  // generous: a loaded machine runs many browsers and builds at once
   const std::string jobFile = dir / ("job-" + std::to_string(std::rand()) + ".json");
   testing_rl::WriteFile(jobFile, job.dump());
   std::string out, err;
@@ -131,7 +131,7 @@ TEST(Pages, BrowseShowsKeysAndDrawsOnClick) {
   std::string htmlCmd = std::string("'") + ROOTLITE_BROWSE_BIN + "' --html '" + (dir / "page.html") + "'";
   for (const std::string& f : files) htmlCmd += " '" + f + "'";
   ASSERT_EQ(testing_rl::RunCommand(htmlCmd, &out, &err), 0) << err;
-  ServerProcess server(files);
+  ServerProcess server(files, 400);  // outlives both page checks, each bounded by its own time limit
   ASSERT_FALSE(server.url().empty()) << server.output();
 
   for (const std::string& url : {server.url(), "file://" + fs::absolute(dir / "page.html").string()}) {

@@ -169,9 +169,7 @@ TEST(ImplicitMT, PoolSizeFollowsRequestAffinityAndMaxThreads) {
     EXPECT_NE(diag.joined().find("ROOT_MAX_THREADS=lots"), std::string::npos) << diag.joined();
   }
 
-  if (avail >= 2) {
-    ScopedAffinity two(2);
-    ASSERT_TRUE(two.ok());
+  if (ScopedAffinity two(2); avail >= 2 && two.ok()) {  // (a container may forbid changing it)
     EXPECT_EQ(rootlite::AvailableCPUs(), 2u);
     ROOT::EnableImplicitMT();
     EXPECT_EQ(ROOT::GetThreadPoolSize(), 2u);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "JsonSubset.h"
@@ -67,8 +68,8 @@ const WideFile kWide[] = {
     {"uproot-issue126a", kBoth, false, true},
     {"uproot-from-geant4", kBoth, false, false},
     {"uproot-issue64", kBoth, true, true},
-    {"uproot-small-dy-nooffsets", kUproot, false, false},
-    {"uproot-issue-227a", kBoth, false, true},
+    {"uproot-small-dy-nooffsets", kUproot, true, true},
+    {"uproot-issue-227a", kBoth, true, true},
     // rootcp refuses RNTuples (status 1, nothing written) until it copies their pages too.
     {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
 };
@@ -93,7 +94,16 @@ json Trusted(const std::string& name, const char* reader) {
     }
     d.erase("errors");
   }
+  // and what it says about branches it stumbled on
+  std::function<void(json&)> clean = [&](json& branches) {
+    for (auto& b : branches) {
+      b.erase("error");
+      b.erase("warnings");
+      if (b.contains("branches")) clean(b["branches"]);
+    }
+  };
   for (auto& o : d["objects"]) {
+    if (o.contains("branches")) clean(o["branches"]);
     o.erase("error");
     if (o.contains("data_errors")) {
       for (auto& [branch, why] : o["data_errors"].items()) unread.emplace_back(o["path"], branch);

@@ -128,11 +128,22 @@ TEST(Prompt, CppAcrossLinesWithTheRootliteClasses) {
        "   over lines */ int after = 3; after\n"
        "std::cout << \"cout \" << 42 << std::endl;\n"
        "std::vector<int> vec{1, 2, 3}; vec.size()\n"
+       "std::vector<double> unsorted{3, 1, 2}; std::sort(unsorted.begin(), unsorted.end()); unsorted[0]\n"
+       "std::string name = \"abc\"; name\n"
+       "std::ostringstream os; os << 3 << 'x'; os.str()\n"
+       "#include <thread>\n"
+       "int hits = 0;\n"
+       "std::thread worker([] { ++hits; }); worker.join();\n"
+       "hits\n"
+       "#include <random>\n"
+       "std::mt19937 gen(1); std::uniform_real_distribution<double> uni(0, 1);\n"
+       "uni(gen) < 1\n"
        "if (true) {\n"
        "  .@\n"
        "printf(\"cancelled block skipped\\n\");\n",
        "i=0\ni=1\ni=2\ni=3\n(int) 6\n(int) 144\n(double) 2.5000000\n(int) 9\n(double) 25.000000\n(bool) true\n"
-       "(int) 3\ncout 42\n(size_type) 3\ncancelled block skipped\n"},
+       "(int) 3\ncout 42\n(size_type) 3\n(value_type) 1.0000000\n(std::string &) \"abc\"\n"
+       "(std::basic_string<char>) \"3x\"\n(int) 1\n(bool) true\ncancelled block skipped\n"},
       {"files, trees, a chain over three files, a histogram",
        "for (int f = 0; f < 3; ++f) {\n"
        "  TFile out(Form(\"part%d.root\", f), \"RECREATE\");\n"
@@ -305,6 +316,10 @@ TEST(Prompt, CommandLineMacrosAndCommands) {
   EXPECT_EQ(args.status, 0) << args.err;
   ExpectInOrder(args.out, {"Attaching file data.root as _file0...\n", "(TFile *) 0x", "data.root has 1 keys\n",
                            "(int) 5\n"});
+
+  PromptRun missing = Prompt(dir, "", "-l -b -q nothere.root");
+  EXPECT_EQ(missing.status, 1) << "a ROOT file that cannot be opened is a failure";
+  ExpectInOrder(missing.out, {"Attaching file nothere.root as _file0...\n", "(TFile *) nullptr\n"});
 
   PromptRun cmds = Prompt(dir,
                           ".x twice.C(1.5)\n"

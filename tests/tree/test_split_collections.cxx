@@ -175,6 +175,21 @@ TEST(SplitCollections, ShowPrintsMembersAsRoot) {
   EXPECT_NE(decomposed.find(" triggerMap      = 3\n triggerMap.second = 1 , 1 \n\n runNumber"), std::string::npos)
       << decomposed;
   EXPECT_EQ(decomposed.find("triggerMap.first"), std::string::npos) << decomposed;  // not bound
+
+  // TClonesArray members: scalars comma-separated, fixed arrays one per element, each ended by a new line
+  std::string clones = WideFile("uproot-issue327.root");
+  if (clones.empty()) return;
+  TFile g(clones.c_str());
+  auto* d = dynamic_cast<TTree*>(g.Get("DstTree"));
+  ASSERT_NE(d, nullptr);
+  testing::internal::CaptureStdout();
+  d->Show(0);
+  std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_NE(text.find(" fTracks         = 2\n"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find(" fTracks.fTrackId = 4, 13\n"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find(" fTracks.fP[3]   = 1.145844 , 4.305481 , 0.400951 \n, 0.916314 , 1.009579 , 0.819636 \n\n"),
+            std::string::npos)
+      << text.substr(0, 2000);
 }
 
 // Every branch of the copy holds the source's entries, byte for byte: members of

@@ -23,10 +23,14 @@ BasketFields ReadBasketFields(RBuffer& b) {
   f.version = b.ReadI16();
   f.bufferSize = b.ReadI32();
   f.nevbufsize = b.ReadI32();
+  // a negative size announces a byte of I/O feature bits (written by uproot, and ROOT 6.12+)
+  if (f.nevbufsize < 0) {
+    f.nevbufsize = -f.nevbufsize;
+    b.ReadU8();
+  }
   f.nevbuf = b.ReadI32();
   f.last = b.ReadI32();
   f.flag = b.ReadU8();
-  if (f.nevbufsize < 0) f.nevbufsize = -f.nevbufsize;
   return f;
 }
 
@@ -37,8 +41,10 @@ bool HasEntryData(uint8_t flag) { return flag == 1 || flag > 10; }
 
 // Checks that the nevbuf entries of a basket lie inside [keylen, last]: its offsets
 // (`last` appended) ascend within it, or nevbuf entries of nevbufsize bytes fit in it.
-// `branchName` is null for a basket embedded in its branch record.
-void CheckEntryLayout(const BasketCache& c, int32_t nevbuf, const char* branchName) {
+// `branchName` is null for a basket embedded in its branch record. A basket record whose entries
+// do not fit without offsets is marked unsized.
+void CheckEntryLayout(BasketCache& c, int32_t nevbuf, const char* branchName) {
+  c.unsized = false;
   const char* what = branchName ? "basket of branch " : "embedded basket";
   const char* name = branchName ? branchName : "";
   if (c.hasOffsets) {
@@ -51,7 +57,9 @@ void CheckEntryLayout(const BasketCache& c, int32_t nevbuf, const char* branchNa
     }
   } else if (nevbuf > 0) {
     int64_t need = static_cast<int64_t>(nevbuf) * c.nevbufsize;
-    if (c.nevbufsize <= 0 || c.keylen + need > c.last)
+    if ((c.nevbufsize <= 0 || c.keylen + need > c.last) && branchName)
+      c.unsized = true;
+    else if (c.nevbufsize <= 0 || c.keylen + need > c.last)
       ThrowFormat("%s%s: %d entries of %d bytes do not fit in %d bytes", what, name, nevbuf, c.nevbufsize,
                   c.last - c.keylen);
   }

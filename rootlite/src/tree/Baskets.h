@@ -31,6 +31,9 @@ struct BasketCache {
   int32_t last = 0;         // end of the entry data (fLast)
   int32_t nevbufsize = 0;   // fixed entry size when there are no offsets
   bool hasOffsets = false;
+  // no offsets, and the entries are not nevbufsize bytes each: the branch works their sizes out
+  // from its count leaves (TBranch::OffsetsFromCounts), or refuses the basket
+  bool unsized = false;
   std::vector<uint8_t> bytes;   // key header area + payload
   std::vector<int32_t> offsets; // entry starts, and `last` appended
   void Reset() { index = kNoBasket; }

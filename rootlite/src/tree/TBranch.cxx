@@ -458,6 +458,7 @@ bool TBranch::LoadBasket(int index) {
     rootlite::BasketReadAhead::Place p = place(index);
     rootlite::LoadBasketRecord(f->Impl(), p.seek, p.nbytes, p.first, p.end, GetName(), m.cache);
   }
+  if (m.cache.unsized) OffsetsFromCounts(m.cache);
   m.cache.index = index;
   if (m.readAhead) {
     auto skip = [&m](int i) {
@@ -467,6 +468,62 @@ bool TBranch::LoadBasket(int index) {
     m.readAhead->Schedule(f->Impl(), index, count, place, skip);
   }
   return true;
+}
+
+void TBranch::OffsetsFromCounts(rootlite::BasketCache& c) {
+  const int64_t n = c.end - c.first;
+  bool variable = false;
+  for (TObject* o : fLeaves) variable = variable || static_cast<TLeaf*>(o)->GetLeafCount();
+  if (!variable)
+    ThrowFormat("basket of branch %s: %lld entries of %d bytes do not fit in %d bytes", GetName(),
+                static_cast<long long>(n), c.nevbufsize, c.last - c.keylen);
+  // the count leaf's value in an entry of its own branch
+  auto countValue = [this](TLeaf* count, Long64_t entry) -> int64_t {
+    TBranch* cb = count->GetBranch();
+    if (!cb || cb == this)
+      ThrowFormat("branch %s has no entry offsets, and its count leaf %s no branch of its own", GetName(),
+                  count->GetName());
+    size_t at = 0;
+    for (TObject* o : *cb->GetListOfLeaves()) {
+      auto* l = static_cast<TLeaf*>(o);
+      if (l == count) break;
+      if (l->GetLeafCount()) ThrowFormat("count leaf %s follows a variable-size leaf", count->GetName());
+      at += static_cast<size_t>(l->GetLenStatic()) * static_cast<size_t>(l->GetLenType());
+    }
+    rootlite::EntryBytes e;
+    size_t width = static_cast<size_t>(count->GetLenType());
+    if (!cb->LoadEntryBytes(entry, e) || (width != 1 && width != 2 && width != 4 && width != 8) || at + width > e.size)
+      ThrowFormat("count leaf %s has no value for entry %lld", count->GetName(), static_cast<long long>(entry));
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v = (v << 8) | e.data[at + i];
+    if (!count->IsUnsigned() && width < 8 && (v >> (8 * width - 1)))  // sign extension
+      v |= ~uint64_t{0} << (8 * width);
+    return static_cast<int64_t>(v);
+  };
+  std::vector<int32_t> offsets(static_cast<size_t>(n) + 1);
+  int64_t pos = c.keylen;
+  for (int64_t i = 0; i < n && pos <= c.last; ++i) {
+    offsets[static_cast<size_t>(i)] = static_cast<int32_t>(pos);
+    for (TObject* o : fLeaves) {
+      auto* l = static_cast<TLeaf*>(o);
+      int64_t k = l->GetLeafCount() ? countValue(l->GetLeafCount(), c.first + i) : 1;
+      if (k < 0 || k > c.last)
+        ThrowFormat("count leaf of branch %s gives %lld elements for entry %lld", GetName(), static_cast<long long>(k),
+                    static_cast<long long>(c.first + i));
+      pos += k * l->GetLenStatic() * l->GetLenType();
+    }
+  }
+  // the count branches' baskets in memory may have changed
+  for (TObject* o : fLeaves)
+    if (TLeaf* count = static_cast<TLeaf*>(o)->GetLeafCount())
+      if (TBranch* cb = count->GetBranch()) cb->UpdateFastWindow();
+  if (pos != c.last)
+    ThrowFormat("basket of branch %s has no entry offsets, and its count leaves give %lld bytes for its %d",
+                GetName(), static_cast<long long>(pos - c.keylen), c.last - c.keylen);
+  offsets[static_cast<size_t>(n)] = c.last;
+  c.offsets = std::move(offsets);
+  c.hasOffsets = true;
+  c.unsized = false;
 }
 
 // Basket i holds entries [fBasketEntry[i], fBasketEntry[i+1]); -1 when none does.

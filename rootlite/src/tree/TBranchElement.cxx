@@ -262,7 +262,7 @@ void TBranchElement::PrintValue(Int_t lenmax) const {
       std::printf(" %-15s = %d\n", GetName(), fNdata);
       return;
     }
-    if (base == rootlite::kChar) base = rootlite::kUChar;
+    if (st == rootlite::kChar) base = rootlite::kUChar;  // ROOT shows single chars as numbers here
     size_t n = std::min<size_t>(static_cast<size_t>(std::min(10, fNdata)) * per, static_cast<size_t>(std::max(lenmax, 0)));
     std::printf(" %-15s = ", GetName());
     PrintArray(raw.data(), base, n);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "clang/AST/ASTContext.h"
 #include "clang/AST/PrettyPrinter.h"
@@ -19,11 +20,13 @@
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/TargetSelect.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Target/TargetMachine.h"
+#include "llvm/Transforms/Utils/ModuleUtils.h"
 
 namespace rootlite {
 
@@ -32,6 +35,7 @@ struct ClangInterpreter::Impl {
   std::unique_ptr<llvm::TargetMachine> tm;  // for the optimisation passes
   unsigned inputs = 0;
   bool usedPch = false;
+  std::vector<clang::Value> kept;  // temporaries that were printed
 };
 
 namespace {
@@ -102,6 +106,19 @@ void InstallOptimizer(llvm::orc::LLJIT& jit, llvm::TargetMachine* tm, int level)
       [tm, ol](llvm::orc::ThreadSafeModule tsm,
                const llvm::orc::MaterializationResponsibility&) -> llvm::Expected<llvm::orc::ThreadSafeModule> {
         tsm.withModuleDo([&](llvm::Module& m) {
+          // The JIT expects every symbol the module defined to be there
+          // afterwards: the passes must not drop an inlined linkonce function
+          // that later inputs may call.
+          // clang's incremental code generator can leave a module that does
+          // not verify (a temporary printed by value); such a module is
+          // compiled as it is, since the passes may crash on it
+          if (llvm::verifyModule(m, &llvm::errs())) return;
+          std::vector<llvm::GlobalValue*> keep;
+          for (llvm::GlobalValue& g : m.global_values())
+            if (!g.isDeclaration() && !g.hasLocalLinkage() && !g.hasAvailableExternallyLinkage() &&
+                !g.hasAppendingLinkage() && !g.getName().starts_with("llvm."))
+              keep.push_back(&g);
+          llvm::appendToCompilerUsed(m, keep);
           llvm::LoopAnalysisManager lam;
           llvm::FunctionAnalysisManager fam;
           llvm::CGSCCAnalysisManager cgam;
@@ -234,6 +251,8 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
   clang::QualType type = v.getType();
   clang::QualType canon = type.getCanonicalType();
   std::string typeName = type.getAsString(policy);
+  // a library's reserved typedef (libstdc++'s __string_type) says less than its type
+  if (typeName.compare(0, 2, "__") == 0) typeName = canon.getAsString(policy);
   std::string shown;
 
   if (const auto* bt = llvm::dyn_cast<clang::BuiltinType>(canon.getTypePtr())) {
@@ -300,7 +319,13 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
     // objects: lvalues arrive as references, temporaries as copies
     void* p = v.getPtr();
     r.value = reinterpret_cast<long>(p);
-    shown = "@" + Address(p);
+    clang::QualType object = canon->isReferenceType() ? canon->getPointeeType().getCanonicalType() : canon;
+    object.removeLocalConst();
+    std::string objectName = object.getAsString(policy);
+    if (p && (objectName == "std::basic_string<char>" || objectName == "std::__cxx11::basic_string<char>"))
+      shown = Quote(static_cast<const std::string*>(p)->c_str());
+    else
+      shown = "@" + Address(p);
   }
   r.printed = "(" + typeName + ") " + shown;
   r.hasValue = true;
@@ -393,7 +418,13 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     if (start == 0) Undo(1);
     return Process(code.substr(start) + ";");
   }
-  if (v.isValid()) Format(v, r);
+  if (v.isValid()) {
+    Format(v, r);
+    // A temporary object printed is kept, not destroyed: clang's Value looks
+    // the destructor up in the JIT, which fails (and crashes) for classes
+    // whose destructor only the standard library defines.
+    if (v.isManuallyAlloc()) fImpl->kept.push_back(std::move(v));
+  }
   return r;
 }
 

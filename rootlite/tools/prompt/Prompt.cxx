@@ -1,7 +1,10 @@
 #include "Prompt.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
+#include <ucontext.h>
 #include <limits.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,13 +42,38 @@ namespace {
 struct Guard {
   sigjmp_buf env;
   Guard* outer;
+  pthread_t thread;
 };
 Guard* volatile innermost = nullptr;
 
 const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
-void OnSignal(int sig) {
-  if (Guard* g = innermost) siglongjmp(g->env, sig);
+// True when the faulting instruction is in clang or LLVM: the interpreter
+// itself broke, and its state (locks of the JIT included) cannot be trusted.
+bool FaultInInterpreter(void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+  if (!uc) return false;
+  Dl_info info;
+  void* pc = reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+  if (!dladdr(pc, &info) || !info.dli_fname) return false;
+  return std::strstr(info.dli_fname, "libLLVM") || std::strstr(info.dli_fname, "libclang-cpp");
+}
+
+void OnSignal(int sig, siginfo_t*, void* context) {
+  if (Guard* g = innermost) {
+    if (sig != SIGINT && sig != SIGABRT && FaultInInterpreter(context)) {
+      const char msg[] = "\n *** Break *** fault in the C++ interpreter itself: the session ends\n";
+      if (write(STDERR_FILENO, msg, sizeof msg - 1) < 0) {}
+      _exit(2);
+    }
+    if (pthread_equal(pthread_self(), g->thread)) siglongjmp(g->env, sig);
+    // Ctrl-C reached another thread: it is meant for the prompt's code
+    if (sig == SIGINT) {
+      pthread_kill(g->thread, SIGINT);
+      return;
+    }
+    // a fault in a thread that the code started: there is nowhere to return to
+  }
   if (sig == SIGINT) {
     LineReader::Interrupted();
     return;
@@ -196,11 +224,11 @@ std::unique_ptr<Prompt> Prompt::Create() {
   ss.ss_size = kStack;
   sigaltstack(&ss, nullptr);
   struct sigaction sa {};
-  sa.sa_handler = OnSignal;
+  sa.sa_sigaction = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_ONSTACK | SA_NODEFER;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   for (int s : kFaults) sigaction(s, &sa, nullptr);
-  sa.sa_flags = SA_ONSTACK | SA_RESTART;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
 
   Prompt* self = p.get();
@@ -310,6 +338,7 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
   ClangInterpreter::Result r;
   Guard g;
   g.outer = innermost;
+  g.thread = pthread_self();
   int sig = sigsetjmp(g.env, 1);
   if (sig == 0) {
     innermost = &g;
@@ -453,7 +482,8 @@ void Prompt::AttachFile(const std::string& name) {
   std::fflush(stdout);
   Int_t err = 0;
   Execute("TFile* " + var + " = TFile::Open(" + Literal(name) + ");", false, &err);
-  if (!err) Execute(var, true, &err);
+  // TFile has said why a file cannot be opened
+  if (!err && Execute(var, true, &err) == 0 && !err) Fail(nullptr);
 }
 
 // ------------------------------------------------------------- commands

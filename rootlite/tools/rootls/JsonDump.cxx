@@ -375,6 +375,7 @@ class TreeDumper {
     const PackedReal* packed = isPacked ? &packing : nullptr;
     auto one = [&](int code) -> json { return packed ? Number(packed->Read(r)) : Basic(r, code); };
     if (st > 0 && st < kOffsetL && st != kCharStar) return one(st);
+    if (st > kOffsetL && st < kOffsetP && base == kChar && el) return decoder_.Member(r, *el, json::object());  // text
     if (st > kOffsetL && st < kObject) {
       size_t size = packed ? packed->Size() : BasicSize(base);
       if (!size) ThrowFormat("member type %d cannot be shown", st);

@@ -10,6 +10,7 @@
 #include "TDirectory.h"
 #include "TFile.h"
 #include "TProfile.h"
+#include "TProfile2D.h"
 #include "bytes/Buffer.h"
 #include "io/FileImpl.h"
 #include "objects/ObjectIO.h"
@@ -122,6 +123,11 @@ void DescribeHistogram(TObject* obj, json& o) {
     stats["tsumwy"] = Number(prof->GetTsumwy());
     stats["tsumwy2"] = Number(prof->GetTsumwy2());
   }
+  auto* prof2 = dynamic_cast<TProfile2D*>(h);
+  if (prof2) {
+    stats["tsumwz"] = Number(prof2->GetTsumwz());
+    stats["tsumwz2"] = Number(prof2->GetTsumwz2());
+  }
   o["stats"] = stats;
   o["minimum"] = Number(h->GetMinimumStored());
   o["maximum"] = Number(h->GetMaximumStored());
@@ -136,6 +142,19 @@ void DescribeHistogram(TObject* obj, json& o) {
                     {"errormode", prof->GetErrorMode()},
                     {"ymin", Number(prof->GetYmin())},
                     {"ymax", Number(prof->GetYmax())}};
+  }
+  if (prof2) {
+    auto arr = [](const TArrayD& a) -> json {
+      if (a.GetSize() == 0) return nullptr;
+      json v = json::array();
+      for (Int_t i = 0; i < a.GetSize(); ++i) v.push_back(Number(a.At(i)));
+      return v;
+    };
+    o["profile"] = {{"binentries", arr(prof2->GetBinEntriesArray())},
+                    {"binsumw2", arr(prof2->GetBinSumw2Array())},
+                    {"errormode", prof2->GetErrorMode()},
+                    {"zmin", Number(prof2->GetZmin())},
+                    {"zmax", Number(prof2->GetZmax())}};
   }
   json fs = json::array();
   if (TList* l = h->GetListOfFunctions())
