@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "JsonDump.h"
+#include "dump/JsonDump.h"
 #include "Rootcp.h"
 #include "TDirectoryFile.h"
 #include "TError.h"

@@ -116,6 +116,7 @@ class TBranchElement : public TBranch {
   // The element count of the collection for the entry being read.
   Int_t CollectionCount();
   bool DecodeCollectionMember(const rootlite::EntryBytes& e);
+  bool UnpackReals(const rootlite::EntryBytes& e, int base, long long count);
 };
 
 #endif

@@ -38,6 +38,10 @@ class TDirectoryFile : public TDirectory {
 
   Long64_t GetSeekDir() const;
   Long64_t GetSeekKeys() const;
+  // Copies the record of `key` (of another file) into this directory as stored, as the
+  // newest cycle of its name, with the description of its class. Returns false, after a
+  // diagnostic where the file reported one, when it cannot be read or written.
+  Bool_t CopyKeyAsStored(TKey* key);
 
   // rootlite internals
   rootlite::DirRecord& Record() { return *fRecord; }

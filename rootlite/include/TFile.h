@@ -44,6 +44,9 @@ class TFile : public TDirectoryFile {
   std::string GetPathString() const override;
 
   Int_t GetCompressionSettings() const;
+  // Describes in this file's StreamerInfo record every class `source` describes (and
+  // what they refer to), keeping this library's own descriptions of the classes it writes.
+  void CopyStreamerInfosFrom(TFile* source);
   Int_t GetCompressionAlgorithm() const;
   Int_t GetCompressionLevel() const;
   void SetCompressionSettings(Int_t settings = 1);

@@ -24,6 +24,9 @@ class TKey : public TNamed {
   // Trees and histograms join the key's directory, as in ROOT.
   virtual TObject* ReadObj();
   const char* GetClassName() const;
+  // Renames the key's class without changing the record (ROOT 5.28 lists directories as
+  // TDirectoryFile with the key length of TDirectory).
+  void SetClassName(const char* name);
   Short_t GetCycle() const;
   Int_t GetNbytes() const;
   Int_t GetObjlen() const;

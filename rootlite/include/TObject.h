@@ -19,6 +19,9 @@ struct ClassInfo {
   Short_t version;        // class version this library writes
   bool InheritsFrom(const char* other) const;
 };
+// The description of a class this library creates when it reads one from a file
+// (TTree, TH1F, ...), or null for a class it keeps as bytes.
+const ClassInfo* FindClassInfo(const char* name);
 }  // namespace rootlite
 
 #ifndef BIT

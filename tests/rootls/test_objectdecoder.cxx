@@ -1,6 +1,6 @@
 // Objects decoded from class descriptions, on small records written here: every
 // member kind a description can name, and what strict decoding refuses.
-#include "ObjectDecoder.h"
+#include "dump/ObjectDecoder.h"
 
 #include <gtest/gtest.h>
 

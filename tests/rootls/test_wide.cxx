@@ -65,7 +65,7 @@ const WideFile kWide[] = {
     {"uproot-double32-float16", kUproot, false, true},
     // format corners
     {"uproot-issue187", kBoth, true, true},
-    {"uproot-issue126a", kBoth, false, true},
+    {"uproot-issue126a", kBoth, true, true},
     {"uproot-from-geant4", kBoth, false, false},
     {"uproot-issue64", kBoth, true, true},
     {"uproot-small-dy-nooffsets", kUproot, true, true},

@@ -294,3 +294,21 @@ void TDirectoryFile::ls(Option_t* option) const {
   std::printf("%s*\t\t%s\t%s\n", ClassName(), GetName(), GetTitle());
   for (TObject* o : *fKeys) o->ls(option);
 }
+
+Bool_t TDirectoryFile::CopyKeyAsStored(TKey* key) {
+  TFile* src = key && key->GetMotherDir() ? key->GetMotherDir()->GetFile() : nullptr;
+  if (!src || !fFile || !IsWritable()) return kFALSE;
+  std::vector<uint8_t> rec;
+  if (!key->ReadRecord(rec)) return kFALSE;
+  rootlite::FileImpl& impl = fFile->Impl();
+  // the source's key version: the same header length keeps references inside the payload valid
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(key->Header().fVersion, key->GetClassName(), key->GetName(),
+                                                  key->GetTitle(), GetSeekDir(), NextCycle(key->GetName()));
+  if (h.fKeyLen != key->GetKeylen() || rec.size() < static_cast<size_t>(h.fKeyLen)) return kFALSE;
+  if (impl.WriteRecordPayload(h, rec.data() + h.fKeyLen, rec.size() - h.fKeyLen, fFile->GetCompressionSettings()) <= 0)
+    return kFALSE;
+  AppendKey(new TKey(h, this));
+  rootlite::CopyStreamerInfos(src->Impl(), impl, h.fClassName, false);
+  return kTRUE;
+}
+

@@ -355,3 +355,9 @@ void TFile::Close(Option_t*) {
   gROOT->GetListOfFiles()->Remove(this);
   if (gDirectory == this) gDirectory = gROOT;
 }
+
+void TFile::CopyStreamerInfosFrom(TFile* source) {
+  if (!source || source == this) return;
+  if (const auto* infos = source->Impl().StreamerInfos())
+    for (const auto& info : *infos) rootlite::CopyStreamerInfos(source->Impl(), Impl(), info.name, true);
+}

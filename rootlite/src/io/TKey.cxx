@@ -19,6 +19,7 @@ TKey::TKey(const rootlite::KeyHeader& header, TDirectory* mother)
 TKey::~TKey() = default;
 
 const char* TKey::GetClassName() const { return fHeader->fClassName.c_str(); }
+void TKey::SetClassName(const char* name) { fHeader->fClassName = name ? name : ""; }
 Short_t TKey::GetCycle() const { return fHeader->fCycle; }
 Int_t TKey::GetNbytes() const { return fHeader->fNbytes; }
 Int_t TKey::GetObjlen() const { return fHeader->fObjLen; }

@@ -1,5 +1,6 @@
 #include "objects/ObjectIO.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace rootlite {
@@ -25,6 +26,11 @@ TObject* CreateObject(const std::string& className) {
 }
 
 bool IsRegisteredClass(const std::string& className) { return Registry().count(className) != 0; }
+
+const ClassInfo* FindClassInfo(const char* name) {
+  std::unique_ptr<TObject> probe(name ? CreateObject(name) : nullptr);
+  return probe ? &probe->GetClassInfo() : nullptr;
+}
 
 void SetWriteHook(WriteHook hook) { gWriteHook = hook; }
 WriteHook GetWriteHook() { return gWriteHook; }

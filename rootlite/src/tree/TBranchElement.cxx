@@ -191,6 +191,26 @@ Int_t TBranchElement::CollectionCount() {
   return n;
 }
 
+// Double32_t/Float16_t values, packed as the member's description says, unpacked
+// into the bound double or float array: `count` of them (-1: as many as the entry holds).
+bool TBranchElement::UnpackReals(const rootlite::EntryBytes& e, int base, long long count) {
+  const rootlite::StreamerElement* el = Element();
+  rootlite::PackedReal packed = el ? rootlite::PackedReal::OfElement(*el) : rootlite::PackedReal(base == rootlite::kFloat16);
+  size_t size = packed.Size();
+  size_t n = count < 0 ? e.size / size : static_cast<size_t>(count);
+  if (n * size != e.size) return false;
+  for (size_t i = 0; i < n; ++i) {
+    double v = packed.Decode(e.data + i * size);
+    if (base == rootlite::kDouble32) {
+      std::memcpy(fAddress + i * sizeof(double), &v, sizeof(double));
+    } else {
+      float f = static_cast<float>(v);
+      std::memcpy(fAddress + i * sizeof(float), &f, sizeof(float));
+    }
+  }
+  return true;
+}
+
 // The member of every element, one after another: basic values and fixed arrays
 // are copied into the bound array, strings and vectors into a bound array of them.
 bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
@@ -210,8 +230,6 @@ bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
     int base = st > 20 ? st - 20 : st;
     size_t elem = BasicSize(base);
     if (!elem) ThrowFormat("members of type %d cannot be bound", st);
-    if (base == rootlite::kDouble32 || base == rootlite::kFloat16)
-      ThrowFormat("Double32_t and Float16_t members of a collection cannot be bound to an array");
     size_t per = 1;
     if (st > 20) {
       auto* leaf = static_cast<TLeaf*>(fLeaves.At(0));
@@ -219,6 +237,7 @@ bool TBranchElement::DecodeCollectionMember(const rootlite::EntryBytes& e) {
       if (!per) ThrowFormat("array member without a length");
     }
     size_t count = static_cast<size_t>(n) * per;
+    if (base == rootlite::kDouble32 || base == rootlite::kFloat16) return UnpackReals(e, base, static_cast<long long>(count));
     if (e.size != count * elem) return false;
     rootlite::CopyFromBE(fAddress, e.data, count, elem);
     return true;
@@ -393,24 +412,7 @@ bool TBranchElement::DecodeEntry(const rootlite::EntryBytes& e) {
   // a member of a basic type read into a bound address (decomposed reading)
   if (fAddress && fStreamerType > 0 && fStreamerType < 40) {
     int base = fStreamerType >= 20 ? fStreamerType - 20 : fStreamerType;
-    if (base == rootlite::kDouble32 || base == rootlite::kFloat16) {
-      // packed as the member's description says; unpacked into double or float
-      const rootlite::StreamerElement* el = Element();
-      rootlite::PackedReal packed = el ? rootlite::PackedReal::OfElement(*el) : rootlite::PackedReal(base == rootlite::kFloat16);
-      size_t size = packed.Size();
-      size_t n = e.size / size;
-      if (n * size != e.size) return false;
-      for (size_t i = 0; i < n; ++i) {
-        double v = packed.Decode(e.data + i * size);
-        if (base == rootlite::kDouble32) {
-          std::memcpy(fAddress + i * sizeof(double), &v, sizeof(double));
-        } else {
-          float f = static_cast<float>(v);
-          std::memcpy(fAddress + i * sizeof(float), &f, sizeof(float));
-        }
-      }
-      return true;
-    }
+    if (base == rootlite::kDouble32 || base == rootlite::kFloat16) return UnpackReals(e, base, -1);
     size_t elem = BasicSize(base);
     if (!elem) return true;
     size_t n = e.size / elem;

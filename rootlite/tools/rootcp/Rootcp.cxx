@@ -18,9 +18,6 @@
 #include "TKey.h"
 #include "TROOT.h"
 #include "TTree.h"
-#include "io/FileImpl.h"
-#include "objects/ObjectIO.h"
-#include "tree/Collections.h"
 
 namespace rootlite {
 
@@ -37,25 +34,8 @@ bool IsRNTupleClass(const std::string& cls) {
 }
 
 bool IsTreeClass(const std::string& cls) {
-  std::unique_ptr<TObject> probe(CreateObject(cls));
-  return dynamic_cast<TTree*>(probe.get()) != nullptr;
-}
-
-// Copies a record as stored (objects this library does not interpret).
-bool CopyRecord(TKey* key, TFile* src, TDirectoryFile* dst) {
-  std::vector<uint8_t> rec;
-  if (!key->ReadRecord(rec)) return false;
-  auto& impl = dst->GetFile()->Impl();
-  // the source's key version: the same header length keeps references inside the payload valid
-  KeyHeader h = MakeKeyHeader(key->Header().fVersion, key->GetClassName(), key->GetName(), key->GetTitle(),
-                              dst->GetSeekDir(), dst->NextCycle(key->GetName()));
-  if (h.fKeyLen != key->GetKeylen()) return false;
-  if (impl.WriteRecordPayload(h, rec.data() + h.fKeyLen, rec.size() - h.fKeyLen,
-                              dst->GetFile()->GetCompressionSettings()) <= 0)
-    return false;
-  dst->AppendKey(new TKey(h, dst));
-  CopyStreamerInfos(src->Impl(), impl, h.fClassName, false);
-  return true;
+  const rootlite::ClassInfo* info = rootlite::FindClassInfo(cls.c_str());
+  return info && info->InheritsFrom("TTree");
 }
 
 bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::ostream& err, const std::string& path) {
@@ -82,7 +62,7 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
       }
       // keep the class the source lists it under (ROOT 5.28 lists TDirectoryFile); the key length
       // stays that of the record, as there
-      if (TKey* nk = to->GetKey(k->GetName()); nk && cls != nk->GetClassName()) nk->Header().fClassName = cls;
+      if (TKey* nk = to->GetKey(k->GetName()); nk && cls != nk->GetClassName()) nk->SetClassName(cls.c_str());
       ok = CopyDirectory(sub, dsub, src, err, where + "/") && ok;
       continue;
     }
@@ -96,7 +76,7 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
       // Everything but trees and directories holds no file offsets: copied as stored, it reads the
       // same whatever this library can rewrite. Objects it can read are read first, so that a
       // damaged one is reported rather than copied.
-      if (IsRegisteredClass(cls)) {
+      if (rootlite::FindClassInfo(cls.c_str())) {
         std::unique_ptr<TObject> obj(k->ReadObj());
         if (!obj) {
           err << "rootcp: cannot read " << where << "\n";
@@ -105,7 +85,7 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
         }
         if (from->FindObject(obj.get())) obj.release();  // the directory owns it
       }
-      if (!CopyRecord(k, src, to)) {
+      if (!to->CopyKeyAsStored(k)) {
         if (!to->GetFile()->TestBit(TFile::kWriteError))
           err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
         ok = false;
@@ -199,9 +179,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
       // histogram's functions, the elements of a collection), use the source's classes: the copy
       // describes every class the source describes, keeping its own descriptions of the classes
       // it rewrites.
-      if (dst->IsOpen())
-        if (const auto* infos = src->Impl().StreamerInfos())
-          for (const auto& info : *infos) CopyStreamerInfos(src->Impl(), dst->Impl(), info.name, true);
+      if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
       dst->Close();
       // the library's diagnostic said what failed; this line says what it means for the copy
       if (dst->TestBit(TFile::kWriteError)) {

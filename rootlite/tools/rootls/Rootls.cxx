@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "JsonDump.h"
 #include "TBranchElement.h"
 #include "TDirectoryFile.h"
 #include "TError.h"
@@ -14,7 +13,7 @@
 #include "TLeaf.h"
 #include "TROOT.h"
 #include "TTree.h"
-#include "TypeDecode.h"
+#include "RJsonDump.h"
 
 namespace rootlite {
 
@@ -138,12 +137,11 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
       continue;
     }
     if (a.json) {
-      nlohmann::ordered_json objects = nlohmann::ordered_json::array();
-      std::vector<std::string> errors;
-      dump::Options opt;
+      JsonDumpOptions opt;
       opt.entries = a.entries;
+      RJsonDump dump(opt);
       if (dpath.empty()) {
-        dump::DumpDirectory(f, "", opt, objects, errors, dump::DescribeHistogram);
+        dump.AddDirectory(f);
       } else {
         std::string name, dir;
         auto slash = dpath.rfind('/');
@@ -161,16 +159,12 @@ int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream
           continue;
         }
         std::string p = dir.empty() ? bare : dir + "/" + bare;
-        dump::DumpObject(k, d, p, opt, objects, errors, dump::DescribeHistogram);
+        dump.AddKey(k, d, p);
       }
-      nlohmann::ordered_json doc = {{"objects", objects}};
-      for (auto& e : errors) err << "rootls: " << fname << ": " << e << "\n";
-      for (const std::string& m : diag.Errors()) errors.push_back(dump::Text(m));
-      if (!errors.empty()) {
-        doc["errors"] = errors;
-        status = 1;
-      }
-      out << doc.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+      for (const std::string& e : dump.Errors()) err << "rootls: " << fname << ": " << e << "\n";
+      for (const std::string& m : diag.Errors()) dump.AddError(m);
+      if (!dump.Errors().empty()) status = 1;
+      dump.Write(out);
     } else {
       TDirectoryFile* d = f;
       if (!dpath.empty()) {

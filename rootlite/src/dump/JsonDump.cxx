@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "TBranchElement.h"
 #include "TDirectoryFile.h"
@@ -45,16 +46,21 @@ class TreeDumper {
     o["entries"] = tree_->GetEntries();
     o["branches"] = Branches(*tree_->GetListOfBranches());
     json data = json::object();
+    // branches of the same name (members of different objects) are kept apart: the k-th one
+    // in tree order is "name#k", as JSROOT names them
+    std::map<std::string, int> seen;
     std::function<void(TObjArray*)> walk = [&](TObjArray* bs) {
       for (TObject* x : *bs) {
         auto* b = static_cast<TBranch*>(x);
         if (HasColumn(b)) {
+          std::string key = Text(b->GetName());
+          if (int k = ++seen[key]; k > 1) key += "#" + std::to_string(k);
           try {
-            data[Text(b->GetName())] = Column(b);
+            data[key] = Column(b);
           } catch (const FormatError& e) {
             std::string msg = std::string("branch ") + b->GetName() + ": " + e.what();
             errors_.push_back(Text(msg));
-            data[Text(b->GetName())] = json::object({{"error", Text(msg)}});
+            data[key] = json::object({{"error", Text(msg)}});
           }
         }
         walk(b->GetListOfBranches());

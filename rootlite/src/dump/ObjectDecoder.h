@@ -3,8 +3,8 @@
 // its members by name, with the members of its base classes merged in; embedded
 // and pointed-to objects nest; arrays and STL containers are lists, maps lists
 // of [key, value]; a null pointer is null.
-#ifndef ROOTLITE_TOOLS_OBJECTDECODER_H
-#define ROOTLITE_TOOLS_OBJECTDECODER_H
+#ifndef ROOTLITE_DUMP_OBJECTDECODER_H
+#define ROOTLITE_DUMP_OBJECTDECODER_H
 
 #include <nlohmann/json.hpp>
 

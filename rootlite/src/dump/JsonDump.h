@@ -1,6 +1,6 @@
 // The JSON description of a file's contents used by `rootls --json` (see docs/json-dump.md).
-#ifndef ROOTLITE_TOOLS_JSONDUMP_H
-#define ROOTLITE_TOOLS_JSONDUMP_H
+#ifndef ROOTLITE_DUMP_JSONDUMP_H
+#define ROOTLITE_DUMP_JSONDUMP_H
 
 #include <nlohmann/json.hpp>
 

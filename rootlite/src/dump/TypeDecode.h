@@ -1,7 +1,7 @@
 // Decoding of branch entry bytes into JSON values, from the types that the
 // file declares (leaf types, container class names, member type codes).
-#ifndef ROOTLITE_TOOLS_TYPEDECODE_H
-#define ROOTLITE_TOOLS_TYPEDECODE_H
+#ifndef ROOTLITE_DUMP_TYPEDECODE_H
+#define ROOTLITE_DUMP_TYPEDECODE_H
 
 #include <nlohmann/json.hpp>
 
