@@ -172,6 +172,16 @@ TEST_F(BeamjoinFaults, FileSizeLimitAtEachStageOfTheRun) {
   }
 }
 
+// The output file's own header cannot be written: set-up ends the run.
+TEST_F(BeamjoinFaults, FileSizeLimitWhenTheOutputIsCreated) {
+  Folder("create");
+  bjt::Run r = Join("create", 64);
+  ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: File too large",
+                            std::strerror(EFBIG));
+  EXPECT_EQ(LinesWith(r.err, "cannot write the file header").size(), 1u) << r.err;
+  EXPECT_EQ(r.out.find("Resetting time offset"), std::string::npos) << "a pass ran";
+}
+
 TEST_F(BeamjoinFaults, FullDisk) {
   std::string dir = Folder("full");
   SmallTmpfs tmpfs(dir, layout_.size / 2);
