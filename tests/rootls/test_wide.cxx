@@ -49,7 +49,7 @@ const WideFile kWide[] = {
     // split collections
     {"uproot-issue327", kJsroot, true, true},
     {"uproot-issue243-new", kBoth, true, true},
-    {"uproot-issue-1221", kBoth, false, true},
+    {"uproot-issue-1221", kBoth, true, true},
     {"uproot-issue367", kBoth, true, true},
     {"uproot-issue-76", kBoth, false, true},
     // values of classes
