@@ -36,7 +36,9 @@ TEST(PackedReal, RangeSpecs) {
     EXPECT_EQ(p.MantissaBits(), c.mantissa) << c.text;
     EXPECT_EQ(p.Size(), c.size) << c.text;
     EXPECT_DOUBLE_EQ(p.Factor(), c.factor) << c.text;
-    if (c.factor != 0) EXPECT_DOUBLE_EQ(p.Xmin(), c.xmin) << c.text;
+    if (c.factor != 0) {
+      EXPECT_DOUBLE_EQ(p.Xmin(), c.xmin) << c.text;
+    }
   }
 }
 
