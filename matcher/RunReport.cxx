@@ -48,21 +48,6 @@ std::string Html(const std::string& s) {
   return out;
 }
 
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonNumber(double v) { return std::isfinite(v) ? Fmt("%.10g", v) : "null"; }
 
 double Median(std::vector<double> v) {
@@ -565,12 +550,12 @@ void RunReport::InputFigures() {
 }
 
 std::string RunReport::Json() const {
-  std::string s = "{\n  \"output\": " + JsonString(fOutputName);
-  for (const auto& [k, v] : fNumbers) s += ",\n  " + JsonString(k) + ": " + v;
+  std::string s = "{\n  \"output\": " + rootlite::RJsroot::Quote(fOutputName);
+  for (const auto& [k, v] : fNumbers) s += ",\n  " + rootlite::RJsroot::Quote(k) + ": " + v;
   s += ",\n  \"warnings\": [";
-  for (size_t i = 0; i < fWarnings.size(); ++i) s += (i ? ", " : "") + JsonString(fWarnings[i]);
+  for (size_t i = 0; i < fWarnings.size(); ++i) s += (i ? ", " : "") + rootlite::RJsroot::Quote(fWarnings[i]);
   s += "],\n  \"figures\": [";
-  for (size_t i = 0; i < fFigures.size(); ++i) s += (i ? ", " : "") + JsonString(fFigures[i].id + ".svg");
+  for (size_t i = 0; i < fFigures.size(); ++i) s += (i ? ", " : "") + rootlite::RJsroot::Quote(fFigures[i].id + ".svg");
   return s + "]\n}\n";
 }
 

@@ -27,6 +27,9 @@ class RJsroot {
   // when every file was written; otherwise reports (one diagnostic per failure,
   // located at `where`) and returns false.
   static bool Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where = "RJsroot::Save");
+  // `s` as a quoted JSON (and JavaScript) string literal; with `inHtml`, also safe inside an
+  // HTML <script> element (<, > and & escaped).
+  static std::string Quote(const std::string& s, bool inHtml = false);
 };
 
 }  // namespace rootlite

@@ -32,21 +32,6 @@ bool IsJsDir(const fs::path& d) {
   return fs::is_regular_file(d / "render.mjs", ec) && fs::is_regular_file(d / "node_modules/jsroot/modules/main.mjs", ec);
 }
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 // A private scratch folder, removed with everything in it.
 class TempDir {
  public:
@@ -160,8 +145,8 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
     int w = static_cast<int>(ww * pad->GetAbsWNDC() + 0.5), h = static_cast<int>(wh * pad->GetAbsHNDC() + 0.5);
     std::error_code ec;
     fs::path out = fs::absolute(file, ec);
-    canvases.push_back("{\"out\":\"" + Escape(out.string()) + "\",\"name\":\"" + Escape(pad->GetName()) +
-                       "\",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" +
+    canvases.push_back("{\"out\":" + Quote(out.string()) + ",\"name\":" + Quote(pad->GetName()) +
+                       ",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" +
                        std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}");
   }
   const std::string objectsFile = tmp.path() + "/objects.root";
@@ -185,7 +170,7 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   std::vector<pid_t> running;
   bool ok = true;
   for (size_t g = 0; g < groups; ++g) {
-    std::string job = "{\"file\":\"" + Escape(objectsFile) + "\",\"canvases\":[";
+    std::string job = "{\"file\":" + Quote(objectsFile) + ",\"canvases\":[";
     for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
     job += "]}\n";
     const std::string jobFile = tmp.path() + "/job" + std::to_string(g) + ".json";
@@ -216,6 +201,23 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   for (const auto& [pad, file] : pads)
     ::Info(where, "%s file %s has been created", fs::path(file).extension().string().substr(1).c_str(), file.c_str());
   return true;
+}
+
+std::string RJsroot::Quote(const std::string& s, bool inHtml) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || (inHtml && (c == '<' || c == '>' || c == '&'))) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace rootlite

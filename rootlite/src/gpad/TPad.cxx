@@ -14,23 +14,6 @@ std::string Number(double v) {
   std::snprintf(buf, sizeof buf, "%.6g", v);
   return buf;
 }
-
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 }  // namespace
 
 TPad::TPad(const char* name, const char* title) : TVirtualPad(name, title), fPrimitives(new TList) {}
@@ -148,7 +131,7 @@ std::string TPad::Describe(std::vector<const TObject*>& objects) const {
     while (k < objects.size() && objects[k] != o) ++k;
     if (k == objects.size()) objects.push_back(o);
     const char* opt = fPrimitives->GetOption(i);
-    s += "{\"key\":\"o" + std::to_string(k) + "\",\"option\":" + Quoted(opt ? opt : "") + "}";
+    s += "{\"key\":\"o" + std::to_string(k) + "\",\"option\":" + rootlite::RJsroot::Quote(opt ? opt : "") + "}";
   }
   s += "]";
   const std::pair<const char*, Int_t> flags[] = {

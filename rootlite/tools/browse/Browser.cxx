@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "RJsroot.h"
 #include "TError.h"
 
 namespace fs = std::filesystem;
@@ -51,24 +52,6 @@ std::string Base64(const std::string& in) {
     out += t[v >> 18 & 63], out += t[v >> 12 & 63], out += t[v >> 6 & 63], out += '=';
   }
   return out;
-}
-
-// A JavaScript string literal that is also safe inside an HTML <script> element.
-std::string JsString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string HtmlText(const std::string& s) {
@@ -124,7 +107,7 @@ std::string Browser::Page(bool embedded) const {
   std::string list = "[";
   for (size_t i = 0; i < fFiles.size(); ++i) {
     const std::string name = fs::path(fFiles[i]).filename().string();
-    list += (i ? ", " : "") + std::string("{name: ") + JsString(name);
+    list += (i ? ", " : "") + std::string("{name: ") + rootlite::RJsroot::Quote(name, true);
     if (embedded) {
       std::string bytes;
       ReadAll(fFiles[i], bytes);
@@ -132,7 +115,7 @@ std::string Browser::Page(bool embedded) const {
         << Base64(bytes) << "\n</script>\n";
       list += ", id: \"rootlite-file-" + std::to_string(i) + "\"}";
     } else {
-      list += ", url: " + JsString(FilePath(i).substr(1)) + "}";
+      list += ", url: " + rootlite::RJsroot::Quote(FilePath(i).substr(1), true) + "}";
     }
   }
   list += "]";
