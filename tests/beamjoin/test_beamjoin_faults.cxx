@@ -5,7 +5,6 @@
 // is what its last completed save wrote.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,26 +88,6 @@ void ExpectNotClosed(const std::string& path) {
   EXPECT_NE(diag.joined().find("not closed"), std::string::npos) << diag.joined();
 }
 
-// A small tmpfs mounted for the test (needs root).
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& dir, long long bytes) : dir_(dir) {
-    fs::create_directories(dir);
-    std::string opts = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string dir_, why_;
-  bool mounted_ = false;
-};
-
 // One generated run shared by the cases; each case runs beamjoin in a folder of its own.
 class BeamjoinFaults : public ::testing::Test {
  protected:
@@ -184,7 +163,7 @@ TEST_F(BeamjoinFaults, FileSizeLimitWhenTheOutputIsCreated) {
 
 TEST_F(BeamjoinFaults, FullDisk) {
   std::string dir = Folder("full");
-  SmallTmpfs tmpfs(dir, layout_.size / 2);
+  testing_rl::SmallTmpfs tmpfs(dir, layout_.size / 2);
   if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.why() << "); needs root";
   bjt::Run r = Join("full", 0);
   ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: No space left on device",

@@ -2,13 +2,16 @@
 
 #include "TError.h"
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +105,17 @@ int RunCommand(const std::string& cmd, std::string* out, std::string* err) {
   unlink(errName);
   if (st == -1) return -1;
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+SmallTmpfs::SmallTmpfs(const std::string& dir, long long bytes) : dir_(dir) {
+  fs::create_directories(dir);
+  std::string opts = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) == 0;
+  if (!mounted_) why_ = std::strerror(errno);
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
 }
 
 }  // namespace testing_rl

@@ -46,6 +46,22 @@ class CaptureDiagnostics {
   mutable std::vector<std::string> formatted_;
 };
 
+// A tmpfs of `bytes` mounted at `dir` (created if missing) while alive, for a real
+// full disk; mounting needs root, so tests skip with why() when mounted() is false.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& dir, long long bytes);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string dir_, why_;
+  bool mounted_ = false;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 

@@ -3,7 +3,6 @@
 // I/O fault hook (ROOTLITE_IO_FAULT).
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,28 +241,9 @@ TEST(WriteErrors, FileSizeLimit) {
   }
 }
 
-// A small tmpfs mounted for the test (needs root; skipped otherwise).
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::string& dir, const char* size) : dir_(dir) {
-    std::string opts = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string dir_, why_;
-  bool mounted_ = false;
-};
-
 TEST(WriteErrors, FullDisk) {
   testing_rl::ScratchDir dir("wfull");
-  SmallTmpfs fs(dir.path(), "256k");
+  testing_rl::SmallTmpfs fs(dir.path(), 256 * 1024);
   if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << fs.why() << "); needs root";
   std::string path = dir / "full.root";
   Outcome r = WriteSample(path);
