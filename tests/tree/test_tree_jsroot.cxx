@@ -148,8 +148,11 @@ TEST(Samples, RootcpCopiesReadTheSame) {
     };
     json a = dump(src), b = dump(dst);
     ASSERT_EQ(a["objects"].size(), b["objects"].size()) << src;
-    for (size_t i = 0; i < a["objects"].size(); ++i)
-      if (!a["objects"][i].contains("branches")) EXPECT_EQ(a["objects"][i], b["objects"][i]) << src;
+    for (size_t i = 0; i < a["objects"].size(); ++i) {
+      if (!a["objects"][i].contains("branches")) {
+        EXPECT_EQ(a["objects"][i], b["objects"][i]) << src;
+      }
+    }
   }
 }
 
