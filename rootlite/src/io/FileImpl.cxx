@@ -222,16 +222,21 @@ size_t FileImpl::ZipPayload(const uint8_t* payload, size_t objlen, int compress,
 namespace {
 // The name of a record in a diagnostic: `what`, or its class and name.
 std::string Describe(const KeyHeader& h, const char* what) { return what ? what : h.fClassName + " " + h.fName; }
+
+// Whether `buf` holds at least the key header `h` describes (a diagnostic when not).
+bool HoldsKeyHeader(const std::string& file, const KeyHeader& h, const WBuffer& buf, const char* what) {
+  size_t keylen = static_cast<size_t>(h.fKeyLen);
+  if (buf.pos() >= keylen) return true;
+  ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
+          file.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
+  return false;
+}
 }  // namespace
 
 int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const char* what) {
   if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
+  if (!HoldsKeyHeader(name_, h, buf, what)) return 0;
   size_t keylen = static_cast<size_t>(h.fKeyLen);
-  if (buf.pos() < keylen) {
-    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
-            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
-    return 0;
-  }
   size_t z = ZipPayload(buf.data() + keylen, buf.pos() - keylen, compress, zout_);
   return PlaceRecord(h, buf, z ? zout_.data() : nullptr, z, what);
 }
@@ -239,12 +244,8 @@ int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const ch
 int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
                               const char* what) {
   if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
+  if (!HoldsKeyHeader(name_, h, buf, what)) return 0;
   size_t keylen = static_cast<size_t>(h.fKeyLen);
-  if (buf.pos() < keylen) {
-    ::Error("TFile::WriteRecord", "file %s: %s: the buffer (%zu bytes) is shorter than its key header (%zu)",
-            name_.c_str(), Describe(h, what).c_str(), buf.pos(), keylen);
-    return 0;
-  }
   size_t objlen = buf.pos() - keylen;
   const uint8_t* payload = buf.data() + keylen;
   size_t stored = zipped ? zippedSize : objlen;
