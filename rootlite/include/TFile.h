@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "TDirectoryFile.h"
 
@@ -47,6 +48,13 @@ class TFile : public TDirectoryFile {
   // Describes in this file's StreamerInfo record every class `source` describes (and
   // what they refer to), keeping this library's own descriptions of the classes it writes.
   void CopyStreamerInfosFrom(TFile* source);
+  // Copies the records that hold the data of every RNTuple in `source` (header, footer, page
+  // lists, pages) to the same offsets in this file, so that the RNTuples' anchors, copied as
+  // stored (TDirectoryFile::CopyKeyAsStored), read the same here. Call it before this file holds
+  // anything that could lie there: on a new file, first. When the top directory record leaves no
+  // room, it is rewritten with the name and title `source` records (which take the same room).
+  // Returns the number of RNTuples, or -1 after a diagnostic (the RNTuples then do not read here).
+  Int_t CopyRNTupleDataFrom(TFile* source);
   Int_t GetCompressionAlgorithm() const;
   Int_t GetCompressionLevel() const;
   void SetCompressionSettings(Int_t settings = 1);
@@ -77,6 +85,8 @@ class TFile : public TDirectoryFile {
   bool OpenBackend(const void* memData, size_t memSize);
   // A new file: its header and top directory record.
   bool CreateTopDirectory();
+  // (Re)writes the top directory record at the start of the file, which then ends with it.
+  bool WriteTopRecord(const std::string& name, const std::string& title);
   // An existing file: header, top directory and keys; then PrepareUpdate in UPDATE mode.
   bool ReadExisting();
   void PrepareUpdate();

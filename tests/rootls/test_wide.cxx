@@ -70,8 +70,7 @@ const WideFile kWide[] = {
     {"uproot-issue64", kBoth, true, true},
     {"uproot-small-dy-nooffsets", kUproot, true, true},
     {"uproot-issue-227a", kBoth, true, true},
-    // rootcp refuses RNTuples (status 1, nothing written) until it copies their pages too.
-    {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, false},
+    {"ntpl001_staff_rntuple_v1-0-0-0", kBoth, true, true},
 };
 
 fs::path WideDir() { return fs::path(testing_rl::FixturesDir()) / "wide"; }
@@ -260,18 +259,25 @@ INSTANTIATE_TEST_SUITE_P(Files, Wide, ::testing::ValuesIn(kWide), [](const ::tes
   return n;
 });
 
-// rootcp -f over an existing file that it then cannot copy (an RNTuple) keeps the file as it was.
+// rootcp -f over an existing file that it then cannot copy (an RNTuple of a pre-release format)
+// keeps the file as it was.
 TEST(WideRootcp, RefusedCopyKeepsTheFormerDestination) {
-  std::string src = (WideDir() / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
-  if (!fs::exists(src)) GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
+  std::string fixture = (WideDir() / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
+  if (!fs::exists(fixture)) GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
   testing_rl::ScratchDir dir("wide-keep");
-  std::string dst = dir / "dst.root";
+  // the anchor's format epoch (big-endian, after its byte count and version) set to 0
+  std::string bytes = testing_rl::ReadFile(fixture);
+  const size_t epoch = 24588 + 47 + 6;
+  ASSERT_EQ(bytes.substr(epoch, 2), std::string("\0\1", 2));
+  bytes[epoch + 1] = 0;
+  std::string src = dir / "src.root", dst = dir / "dst.root";
+  testing_rl::WriteFile(src, bytes);
   testing_rl::WriteFile(dst, "keep me");
   std::string out, err;
   EXPECT_EQ(RunTool(rootlite::RunRootcp, "rootcp", {"-f", src, dst}, &out, &err), 1);
-  EXPECT_NE(err.find("RNTuples are not copied"), std::string::npos) << err;
+  EXPECT_NE(err.find("pre-release"), std::string::npos) << err;
   EXPECT_EQ(testing_rl::ReadFile(dst), "keep me");
   size_t files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(files, 2u);
 }

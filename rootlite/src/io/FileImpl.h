@@ -90,6 +90,10 @@ class FileImpl {
   const std::vector<std::pair<int64_t, int64_t>>& Gaps() const { return gaps_; }
   // Marks the gaps freed since the last call so that sequential scans skip them.
   void MarkGaps();
+  // The end of the top directory record as first written: while it is fEND, nothing else is in
+  // the file yet.
+  int64_t TopRecordEnd() const { return topRecordEnd_; }
+  void SetTopRecordEnd(int64_t end) { topRecordEnd_ = end; }
 
   // Writes n bytes at pos; `what` names them in the diagnostic. The first failed write
   // of the file prints one diagnostic (the file, what, where, the system's reason) and
@@ -153,6 +157,7 @@ class FileImpl {
   FileHeader header_;
   std::vector<std::pair<int64_t, int64_t>> gaps_;  // [first, last] inclusive
   size_t gapsMarked_ = 0;
+  int64_t topRecordEnd_ = 0;
   int writeErrno_ = 0;
   bool infosRead_ = false;
   std::vector<StreamerInfo> infos_;

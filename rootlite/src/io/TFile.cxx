@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +16,7 @@
 #include "TROOT.h"
 #include "compression/Compression.h"
 #include "io/FileImpl.h"
+#include "io/RNTupleLayout.h"
 #include "TError.h"
 #include "objects/ObjectIO.h"
 
@@ -128,20 +134,29 @@ bool TFile::CreateTopDirectory() {
   auto& impl = *fImpl;
   auto& h = impl.Header();
   h.fUUID = rootlite::NewUUID(GetName());
-  h.fEND = rootlite::kBEGIN;
-  // top directory record: key, name and title, directory record
-  rootlite::KeyHeader kh = rootlite::MakeKeyHeader(rootlite::kKeyVersion, "TFile", GetName(), GetTitle(), 0, 1);
-  rootlite::WBuffer buf;
-  buf.Resize(kh.fKeyLen);
-  buf.WriteTString(GetName());
-  buf.WriteTString(GetTitle());
-  int32_t nbytesName = static_cast<int32_t>(buf.pos());
   auto& dr = Record();
   dr.fDatimeC = dr.fDatimeM = rootlite::DatimeNow();
-  dr.fNbytesName = nbytesName;
   dr.fSeekDir = rootlite::kBEGIN;
   dr.fSeekParent = 0;
   dr.fUUID = h.fUUID;
+  if (!WriteTopRecord(GetName(), GetTitle())) return false;
+  fModified = true;
+  return true;
+}
+
+bool TFile::WriteTopRecord(const std::string& name, const std::string& title) {
+  auto& impl = *fImpl;
+  auto& h = impl.Header();
+  h.fEND = rootlite::kBEGIN;
+  // top directory record: key, name and title, directory record
+  rootlite::KeyHeader kh = rootlite::MakeKeyHeader(rootlite::kKeyVersion, "TFile", name, title, 0, 1);
+  rootlite::WBuffer buf;
+  buf.Resize(kh.fKeyLen);
+  buf.WriteTString(name);
+  buf.WriteTString(title);
+  int32_t nbytesName = static_cast<int32_t>(buf.pos());
+  auto& dr = Record();
+  dr.fNbytesName = nbytesName;
   dr.Write(buf);
   h.fNbytesName = nbytesName;
   kh.fSeekKey = impl.Allocate(buf.pos());
@@ -151,7 +166,7 @@ bool TFile::CreateTopDirectory() {
   if (!impl.WriteAt(0, header.data(), header.pos(), "the file header") ||
       !impl.WriteRecord(kh, buf, 0, "the top directory record"))
     return false;
-  fModified = true;
+  impl.SetTopRecordEnd(h.fEND);
   return true;
 }
 
@@ -360,4 +375,123 @@ void TFile::CopyStreamerInfosFrom(TFile* source) {
   if (!source || source == this) return;
   if (const auto* infos = source->Impl().StreamerInfos())
     for (const auto& info : *infos) rootlite::CopyStreamerInfos(source->Impl(), Impl(), info.name, true);
+}
+
+namespace {
+
+bool IsRNTupleClass(const char* cls) {
+  return std::strcmp(cls, "ROOT::RNTuple") == 0 || std::strcmp(cls, "ROOT::Experimental::RNTuple") == 0;
+}
+
+// The RNTuple anchors of `dir` and its subdirectories, with their paths.
+void FindRNTuples(TDirectoryFile* dir, const std::string& path, std::vector<std::pair<TKey*, std::string>>& out) {
+  for (TObject* o : *dir->GetListOfKeys()) {
+    auto* k = static_cast<TKey*>(o);
+    std::string where = path + k->GetName();
+    if (IsRNTupleClass(k->GetClassName())) {
+      out.emplace_back(k, where);
+    } else if (std::strcmp(k->GetClassName(), "TDirectory") == 0 || std::strcmp(k->GetClassName(), "TDirectoryFile") == 0) {
+      std::string spec = std::string(k->GetName()) + ";" + std::to_string(k->GetCycle());
+      if (auto* sub = dynamic_cast<TDirectoryFile*>(dir->Get(spec.c_str()))) FindRNTuples(sub, where + "/", out);
+    }
+  }
+}
+
+// The extent of the record of `src` that holds byte `pos`, found by walking its records from
+// the start (free gaps are marked by a negative length).
+std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
+  int64_t at = src.Header().fBEGIN, end = std::min<int64_t>(src.Header().fEND, src.FileSize());
+  while (at < end) {
+    uint8_t m[4];
+    src.ReadAt(at, m, 4);
+    int32_t nbytes = rootlite::LoadBE<int32_t>(m);
+    if (nbytes == 0 || nbytes == INT32_MIN)
+      rootlite::ThrowFormat("no record at offset %lld, where one should begin", static_cast<long long>(at));
+    int64_t next = at + (nbytes < 0 ? -static_cast<int64_t>(nbytes) : nbytes);
+    if (pos < next) {
+      if (nbytes < 0)
+        rootlite::ThrowFormat("RNTuple data at offset %lld lies in free space", static_cast<long long>(pos));
+      return {at, next};
+    }
+    at = next;
+  }
+  rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record", static_cast<long long>(pos));
+}
+
+}  // namespace
+
+Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
+  auto& impl = *fImpl;
+  if (!source || !source->IsOpen() || !IsWritable() || impl.HasWriteError()) {
+    Error("CopyRNTupleDataFrom", "needs an open source and a writable file");
+    return -1;
+  }
+  std::vector<std::pair<TKey*, std::string>> anchors;
+  FindRNTuples(source, "", anchors);
+  if (anchors.empty()) return 0;
+  auto& src = source->Impl();
+  int64_t first = 0, end = 0;
+  std::string where;
+  try {
+    for (auto& [key, path] : anchors) {
+      where = path;
+      rootlite::KeyHeader kh;
+      std::vector<uint8_t> rec;
+      src.ReadRecordAt(key->GetSeekKey(), key->GetNbytes(), kh, rec);
+      auto layout = rootlite::RNTupleLayout::Read(src, rec.data() + kh.fKeyLen, rec.size() - kh.fKeyLen);
+      for (const auto& r : layout.Ranges()) {
+        if (r.end == r.first) continue;
+        first = first == 0 ? r.first : std::min(first, r.first);
+        end = std::max(end, r.end);
+      }
+    }
+    where.clear();
+    if (end == 0) return static_cast<Int_t>(anchors.size());
+    // whole records, from the one holding the first byte to the one holding the last
+    first = RecordHolding(src, first).first;
+    end = RecordHolding(src, end - 1).second;
+  } catch (const rootlite::FormatError& e) {
+    Error("CopyRNTupleDataFrom", "%s: cannot copy RNTuple%s%s: %s", source->GetName(), where.empty() ? "s" : " ",
+          where.c_str(), e.what());
+    return -1;
+  }
+  auto& h = impl.Header();
+  if (h.fEND > first) {
+    // Only the top directory record in the way: the source's name and title take no more room
+    // than in the source. (A free gap shorter than its own marker cannot be left either.)
+    rootlite::KeyHeader top;
+    try {
+      top = src.ReadKeyHeaderAt(src.Header().fBEGIN);
+    } catch (const rootlite::FormatError&) {
+    }
+    bool fresh = h.fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
+    if (!fresh || top.fName.empty() || !WriteTopRecord(top.fName, top.fTitle) || h.fEND > first) {
+      if (!impl.HasWriteError())
+        Error("CopyRNTupleDataFrom", "%s: the RNTuple data at offset %lld of %s would overwrite what this file holds",
+              GetName(), static_cast<long long>(first), source->GetName());
+      return -1;
+    }
+  }
+  if (h.fEND < first && first - h.fEND < 4) {
+    Error("CopyRNTupleDataFrom", "%s: a gap of %lld bytes before the RNTuple data of %s cannot be marked free",
+          GetName(), static_cast<long long>(first - h.fEND), source->GetName());
+    return -1;
+  }
+  int64_t gap = h.fEND, gapBytes = first - h.fEND;
+  impl.Allocate(gapBytes);
+  impl.Allocate(end - first);
+  impl.Free(gap, gapBytes);
+  std::vector<uint8_t> chunk(std::min<int64_t>(end - first, 1 << 22));
+  for (int64_t at = first; at < end;) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(chunk.size())));
+    try {
+      src.ReadAt(at, chunk.data(), n);
+    } catch (const rootlite::FormatError& e) {
+      Error("CopyRNTupleDataFrom", "%s: %s", source->GetName(), e.what());
+      return -1;
+    }
+    if (!impl.WriteAt(at, chunk.data(), n, "RNTuple data")) return -1;  // reported
+    at += static_cast<int64_t>(n);
+  }
+  return static_cast<Int_t>(anchors.size());
 }

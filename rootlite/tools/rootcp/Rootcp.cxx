@@ -67,9 +67,11 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
       continue;
     }
     if (IsRNTupleClass(cls)) {
-      // its pages lie outside any key, at offsets its anchor and footer point to
-      err << "rootcp: cannot copy " << where << ": RNTuples are not copied (" << cls << ")\n";
-      ok = false;
+      // its data was copied first, to the offsets its anchor names (CopyRNTupleDataFrom)
+      if (!to->CopyKeyAsStored(k)) {
+        if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
+        ok = false;
+      }
       continue;
     }
     if (!IsTreeClass(cls)) {
@@ -174,7 +176,9 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
                         : new TFile(files[1].c_str(), "RECREATE", src->GetTitle(),
                                     compress >= 0 ? compress : src->GetCompressionSettings());
     if (dst) {
-      if (!dst->IsOpen() || !CopyDirectory(src, dst, src, err, "")) status = 1;
+      // An RNTuple's data lies outside any key, at offsets its anchor and footer name: it goes
+      // to the same offsets here, before anything else takes up room.
+      if (!dst->IsOpen() || dst->CopyRNTupleDataFrom(src) < 0 || !CopyDirectory(src, dst, src, err, "")) status = 1;
       // Objects and branches copied as stored, and objects nested in them (the stats box in a
       // histogram's functions, the elements of a collection), use the source's classes: the copy
       // describes every class the source describes, keeping its own descriptions of the classes

@@ -1,0 +1,159 @@
+// rootcp and RNTuples: the data an anchor points to (header, footer, page lists, pages) lies in
+// records no directory lists. The copy keeps those bytes at the same offsets, so the anchor,
+// copied as stored, reads the same; a source whose RNTuple cannot be followed is refused whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <sstream>
+
+#include "TFile.h"
+#include "TKey.h"
+#include "bytes/Buffer.h"
+#include "io/FileImpl.h"
+#include "io/RNTupleLayout.h"
+#include "Rootcp.h"
+#include "Rootls.h"
+#include "Testing.h"
+
+namespace fs = std::filesystem;
+using rootlite::RNTupleLayout;
+
+namespace {
+
+std::string Source() {
+  return (fs::path(testing_rl::FixturesDir()) / "wide" / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
+}
+
+#define REQUIRE_SOURCE()                                                                          \
+  if (!fs::exists(Source())) GTEST_SKIP() << Source() << " not found (set ROOTLITE_FIXTURES)"
+
+int RunTool(int (*run)(int, const char* const*, std::ostream&, std::ostream&), std::vector<std::string> args,
+        std::string* out, std::string* err) {
+  std::vector<const char*> argv = {"tool"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream o, e;
+  int rc = run(static_cast<int>(argv.size()), argv.data(), o, e);
+  *out = o.str();
+  *err = e.str();
+  return rc;
+}
+
+// The anchor of the RNTuple "Staff": where its payload starts in the file, and the layout it leads to.
+struct Anchor {
+  int64_t payload = 0;              // offset in the file, if stored uncompressed (else 0)
+  std::vector<uint8_t> bytes;       // the payload
+  std::vector<RNTupleLayout::Range> ranges;
+};
+
+Anchor ReadAnchor(const std::string& path) {
+  Anchor a;
+  TFile f(path.c_str());
+  EXPECT_TRUE(f.IsOpen());
+  TKey* k = f.GetKey("Staff");
+  EXPECT_NE(k, nullptr);
+  if (!k) return a;
+  if (k->GetNbytes() - k->GetKeylen() == k->GetObjlen()) a.payload = k->GetSeekKey() + k->GetKeylen();
+  rootlite::KeyHeader h;
+  std::vector<uint8_t> rec;
+  f.Impl().ReadRecordAt(k->GetSeekKey(), k->GetNbytes(), h, rec);
+  a.bytes.assign(rec.begin() + h.fKeyLen, rec.end());
+  a.ranges = RNTupleLayout::Read(f.Impl(), a.bytes.data(), a.bytes.size()).Ranges();
+  return a;
+}
+
+}  // namespace
+
+// The walk of the envelopes finds every page: the pages of the fixture fill the payload of the
+// one record ROOT wrote them in, exactly; header, footer and page list are where the anchor and
+// footer say.
+TEST(RNTupleLayout, FindsHeaderFooterPageListAndEveryPage) {
+  REQUIRE_SOURCE();
+  Anchor a = ReadAnchor(Source());
+  ASSERT_GE(a.ranges.size(), 4u);
+  // records of the fixture (offset, bytes, key length 34): header 232, pages 585, page list 24242, footer 24470
+  const int64_t pagesFirst = 585 + 34, pagesEnd = 585 + 23657;
+  int64_t pageBytes = 0;
+  size_t pages = 0;
+  bool header = false, pageList = false, footer = false;
+  for (const auto& r : a.ranges) {
+    if (r.first == 266 && r.end == 266 + 319) header = true;
+    else if (r.first == 24276 && r.end == 24276 + 194) pageList = true;
+    else if (r.first == 24504 && r.end == 24504 + 84) footer = true;
+    else {
+      EXPECT_GE(r.first, pagesFirst);
+      EXPECT_LE(r.end, pagesEnd);
+      pageBytes += r.end - r.first;
+      ++pages;
+    }
+  }
+  EXPECT_TRUE(header && pageList && footer);
+  EXPECT_GT(pages, 1u);
+  EXPECT_EQ(pageBytes, pagesEnd - pagesFirst) << "pages (with their checksums) should tile their record";
+}
+
+// The copy holds every byte the RNTuple refers to at the same offset, and its anchor as the source's.
+// A destination whose name leaves no room before the data records the source's name instead.
+TEST(RNTupleCopy, KeepsTheDataAtItsOffsets) {
+  REQUIRE_SOURCE();
+  testing_rl::ScratchDir dir("rntuple-copy");
+  const std::string src = testing_rl::ReadFile(Source());
+  const Anchor a = ReadAnchor(Source());
+  for (std::string name : {"c.root", "a-destination-name-longer-than-the-source-recorded.root"}) {
+    SCOPED_TRACE(name);
+    std::string copy = dir / name, out, err;
+    ASSERT_EQ(RunTool(rootlite::RunRootcp, {Source(), copy}, &out, &err), 0) << err;
+    const std::string got = testing_rl::ReadFile(copy);
+    for (const auto& r : a.ranges) {
+      ASSERT_LE(r.end, static_cast<int64_t>(got.size()));
+      EXPECT_EQ(got.compare(r.first, r.end - r.first, src, r.first, r.end - r.first), 0)
+          << "bytes " << r.first << ".." << r.end << " differ";
+    }
+    EXPECT_EQ(ReadAnchor(copy).bytes, a.bytes);
+    // the copy reads as the source does, and lists what it lists
+    std::string ls1, ls2;
+    ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", Source()}, &ls1, &err), 0) << err;
+    ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", copy}, &ls2, &err), 0) << err;
+    EXPECT_EQ(ls1, ls2);
+  }
+  // the long name did not fit: the top record holds the source's
+  TFile f((dir / "a-destination-name-longer-than-the-source-recorded.root").c_str());
+  EXPECT_EQ(f.Impl().ReadKeyHeaderAt(100).fName, "ntpl001_staff.root");
+}
+
+// An RNTuple the copy cannot follow is refused: status 1, a message saying why, no output.
+TEST(RNTupleCopy, RefusesWhatItCannotFollow) {
+  REQUIRE_SOURCE();
+  const std::string src = testing_rl::ReadFile(Source());
+  const Anchor a = ReadAnchor(Source());
+  ASSERT_GT(a.payload, 0) << "the fixture's anchor is stored uncompressed";
+  // anchor fields (big-endian) after its byte count and version
+  const int64_t epoch = a.payload + 6, seekFooter = a.payload + 38, lenFooter = a.payload + 54;
+  auto put16 = [](std::string& s, int64_t at, uint16_t v) { rootlite::StoreBE<uint16_t>(reinterpret_cast<uint8_t*>(&s[at]), v); };
+  auto put64 = [](std::string& s, int64_t at, uint64_t v) { rootlite::StoreBE<uint64_t>(reinterpret_cast<uint8_t*>(&s[at]), v); };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* message;
+  } cases[] = {
+      {"a pre-release format", [&](std::string& s) { put16(s, epoch, 0); }, "pre-release"},
+      {"a footer beyond the end", [&](std::string& s) { put64(s, seekFooter, 1u << 30); }, "outside the file's data"},
+      {"a footer length its blocks do not give", [&](std::string& s) { put64(s, lenFooter, 149); }, "RNTuple footer at offset 24504"},
+      {"damaged footer blocks", [&](std::string& s) { s[24504 + 12] ^= 0x5a; }, "RNTuple footer at offset 24504"},
+      {"a footer in the file header", [&](std::string& s) { put64(s, seekFooter, 0); }, "outside the file's data"},
+  };
+  testing_rl::ScratchDir dir("rntuple-refuse");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = src;
+    c.damage(bad);
+    std::string in = dir / "in.root", copy = dir / "copy.root", out, err;
+    testing_rl::WriteFile(in, bad);
+    EXPECT_EQ(RunTool(rootlite::RunRootcp, {in, copy}, &out, &err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_NE(err.find("Staff"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(copy));
+    fs::remove(in);
+  }
+}
