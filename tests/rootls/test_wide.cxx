@@ -6,13 +6,20 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "JsonSubset.h"
 #include "Rootcp.h"
 #include "Rootls.h"
+#include "TFile.h"
+#include "TKey.h"
+#include "TLeaf.h"
+#include "TTree.h"
 #include "Testing.h"
 
 using json = nlohmann::json;
@@ -35,13 +42,18 @@ constexpr bool kSanitized = false;
 // The dumps hold the first 100 entries of every tree.
 constexpr const char* kEntries = "100";
 
-enum Trust { kJsroot = 1, kUproot = 2, kBoth = kJsroot | kUproot };
+// kPartly: no reader reads the whole file. rootls may refuse what every trusted reader fails on
+// (status 1, the refusals listed in its dump), and must agree with them on everything else.
+enum Trust { kJsroot = 1, kUproot = 2, kBoth = kJsroot | kUproot, kPartly = 4 | kBoth };
 
 struct WideFile {
   const char* name;
   int trust;     // whose dumps the rootls output is compared with (values where a reader failed are skipped)
   bool ls;       // rootls --json equals the trusted dumps yet
   bool cp;       // the rootcp copy, read by JSROOT, equals JSROOT's view of the original yet
+  // Values packed in a range (Double32_t/Float16_t with [xmin,xmax,nbits]) need only agree with
+  // the trusted dump to within the rounding of its arithmetic (see PackedSteps).
+  bool packed = false;
 };
 
 // One row per file of wide/ (see its README for what each exercises and whom to trust).
@@ -51,7 +63,7 @@ const WideFile kWide[] = {
     {"uproot-issue243-new", kBoth, true, true},
     {"uproot-issue-1221", kBoth, true, true},
     {"uproot-issue367", kBoth, true, true},
-    {"uproot-issue-76", kBoth, false, true},
+    {"uproot-issue-76", kPartly, true, true},
     // values of classes
     {"uproot-HZZ-objects", kUproot, true, true},
     {"uproot-issue-569", kBoth, true, true},
@@ -61,8 +73,8 @@ const WideFile kWide[] = {
     {"uproot-demo-double32", kBoth, true, true},
     // Its only dump (uproot's) unpacks 32-bit ranges in steps of (xmax-xmin)/2^32 where ROOT packs
     // and unpacks with 2^32-1 steps, and computes Float16_t ranges in float rather than double:
-    // read as ROOT reads them, values of those branches differ from that dump in the last digits.
-    {"uproot-double32-float16", kUproot, false, true},
+    // read as ROOT reads them, values of those branches differ from that dump by less than a step.
+    {"uproot-double32-float16", kUproot, true, true, true},
     // format corners
     {"uproot-issue187", kBoth, true, true},
     {"uproot-issue126a", kBoth, true, true},
@@ -77,11 +89,13 @@ fs::path WideDir() { return fs::path(testing_rl::FixturesDir()) / "wide"; }
 
 // A reader's dump with what that reader could not read taken out: its error lists, and the data
 // of every branch it names in them.
-json Trusted(const std::string& name, const char* reader) {
+using Unread = std::vector<std::pair<std::string, std::string>>;  // (object path, branch)
+
+json Trusted(const std::string& name, const char* reader, Unread* unreadOut = nullptr) {
   fs::path p = WideDir() / "expected" / (name + "." + reader + ".json");
   if (!fs::exists(p)) return json();
   json d = json::parse(testing_rl::ReadFile(p.string()));
-  std::vector<std::pair<std::string, std::string>> unread;  // (object path, branch)
+  Unread unread;
   if (d.contains("errors")) {
     for (const auto& e : d["errors"]) {
       // "PATH: branch NAME: what went wrong"
@@ -112,7 +126,56 @@ json Trusted(const std::string& name, const char* reader) {
   for (auto& o : d["objects"])
     for (const auto& [path, branch] : unread)
       if (o["path"] == path && o.contains("data")) o["data"].erase(branch);
+  if (unreadOut) *unreadOut = unread;
   return d;
+}
+
+// What a rootls dump refuses: the branches whose data is an error, taken out of the dump.
+Unread TakeRefused(json& dump) {
+  Unread refused;
+  for (auto& o : dump["objects"]) {
+    if (!o.contains("data")) continue;
+    for (auto& [branch, v] : o["data"].items())
+      if (v.is_object() && v.contains("error")) refused.emplace_back(o["path"], branch);
+    for (const auto& r : refused)
+      if (r.first == o["path"]) o["data"].erase(r.second);
+  }
+  dump.erase("errors");
+  return refused;
+}
+
+// The branches of the trees of `file` whose leaves pack values in a range, by tree, with how far
+// two readers may differ on them: a step of the packing, (xmax-xmin)/2^nbits, where that is below
+// float rounding of the range (the 32-bit step, 2^32 against ROOT's 2^32-1), else that rounding.
+std::map<std::string, std::map<std::string, double>> PackedSteps(const std::string& file) {
+  std::map<std::string, std::map<std::string, double>> steps;
+  TFile f(file.c_str());
+  if (!f.IsOpen()) return steps;
+  for (TObject* o : *f.GetListOfKeys()) {
+    auto* k = static_cast<TKey*>(o);
+    auto* t = dynamic_cast<TTree*>(f.Get(k->GetName()));
+    if (!t) continue;
+    for (TObject* l : *t->GetListOfLeaves()) {
+      std::string title = l->GetTitle();
+      size_t b = title.rfind('[');
+      double lo = 0, hi = 0;
+      int nbits = 0;
+      if (b != std::string::npos && std::sscanf(title.c_str() + b, "[%lf,%lf,%d]", &lo, &hi, &nbits) == 3 && hi > lo)
+        steps[k->GetName()][static_cast<TLeaf*>(l)->GetBranch()->GetName()] =
+            std::min((hi - lo) / std::ldexp(1.0, nbits), 1e-6 * (hi - lo));
+    }
+  }
+  return steps;
+}
+
+// Where `got` is within the step of `want`, takes want's number, so that the exact comparison
+// that follows sees only differences beyond the packing's precision.
+void SnapWithin(const json& want, json& got, double step) {
+  if (want.is_array() && got.is_array() && want.size() == got.size()) {
+    for (size_t i = 0; i < want.size(); ++i) SnapWithin(want[i], got[i], step);
+  } else if (want.is_number() && got.is_number() && std::fabs(want.get<double>() - got.get<double>()) <= step) {
+    got = want;
+  }
 }
 
 int RunTool(int (*run)(int, const char* const*, std::ostream&, std::ostream&), const char* prog,
@@ -191,14 +254,24 @@ TEST_P(Wide, RootlsMatchesTrustedReaders) {
   std::string out, err;
   int rc = RunTool(rootlite::RunRootls, "rootls", {"--json", "--entries", kEntries, file_}, &out, &err);
   std::vector<std::string> diffs;
-  if (rc != 0) {
+  if (rc != 0 && (rc != 1 || w.trust != kPartly)) {
     EXPECT_EQ(rc, 1) << err;
     EXPECT_FALSE(err.empty()) << "status " << rc << " without a message";
     diffs.push_back("rootls status " + std::to_string(rc) + ": " + err);
   } else {
     json got = json::parse(out, nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "rootls printed no valid JSON: " << out.substr(0, 300);
-    if (w.trust == kBoth) {
+    if (w.trust == kPartly) {
+      Unread ja, ub;
+      json a = Trusted(w.name, "jsroot", &ja), b = Trusted(w.name, "uproot", &ub);
+      ASSERT_FALSE(a.is_null() || b.is_null()) << "no dumps of both readers for " << w.name;
+      Unread refused = TakeRefused(got);
+      EXPECT_EQ(rc != 0, !refused.empty()) << "status " << rc << " with " << refused.size() << " branches refused";
+      for (const auto& r : refused)
+        if (std::find(ja.begin(), ja.end(), r) == ja.end() || std::find(ub.begin(), ub.end(), r) == ub.end())
+          diffs.push_back(r.first + ": branch " + r.second + " refused, but a trusted reader reads it");
+      EitherDiffs(a, b, got, w.name, diffs);
+    } else if (w.trust == kBoth) {
       json a = Trusted(w.name, "jsroot"), b = Trusted(w.name, "uproot");
       ASSERT_FALSE(a.is_null() || b.is_null()) << "no dumps of both readers for " << w.name;
       EitherDiffs(a, b, got, w.name, diffs);
@@ -206,6 +279,16 @@ TEST_P(Wide, RootlsMatchesTrustedReaders) {
       const char* reader = w.trust == kJsroot ? "jsroot" : "uproot";
       json want = Trusted(w.name, reader);
       ASSERT_FALSE(want.is_null()) << "no " << reader << " dump for " << w.name;
+      if (w.packed) {
+        auto steps = PackedSteps(file_);
+        ASSERT_FALSE(steps.empty()) << "no packed leaves found in " << w.name;
+        for (const auto& wo : want["objects"])
+          for (auto& go : got["objects"])
+            if (go["path"] == wo["path"] && wo.contains("data") && go.contains("data") && steps.count(wo["path"]))
+              for (const auto& [branch, step] : steps[wo["path"]])
+                if (wo["data"].contains(branch) && go["data"].contains(branch))
+                  SnapWithin(wo["data"][branch], go["data"][branch], step);
+      }
       testing_rl::JsonSubsetDiffs(want, got, std::string(w.name) + "(" + reader + ")", diffs);
     }
   }
