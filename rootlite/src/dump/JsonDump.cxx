@@ -435,6 +435,18 @@ bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Optio
     return true;
   };
   if (!IsRegisteredClass(cls)) {
+    // a histogram of a class this library does not model: described from its members
+    if (TFile* f = dir->GetFile(); f && InheritsFromTH1(f->Impl(), cls)) {
+      std::string why;
+      if (DescribeHistogramRecord(key, f->Impl(), o, why)) {
+        out.push_back(o);
+        return true;
+      }
+      errors.push_back(path + ": cannot read histogram of class " + cls + ": " + why);
+      fields();
+      out.push_back(o);
+      return false;
+    }
     // a class this library does not model: its simple members, from the file's descriptions
     bool ok = fields();
     if (!ok) errors.push_back(path + ": cannot read an object of class " + cls);

@@ -36,6 +36,13 @@ bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Optio
 
 // Histograms and functions.
 void DescribeHistogram(TObject* obj, nlohmann::ordered_json& out);
+// Whether the file's descriptions make class `cls` a histogram (TH1 among its bases).
+bool InheritsFromTH1(rootlite::FileImpl& file, const std::string& cls, int depth = 0);
+// The description DescribeHistogram gives, for a histogram of a class this library does not
+// model (TH3*, TProfile3D, ...), from its members `f` as ObjectDecoder decodes them (with classes
+// tagged). DescribeHistogramRecord decodes the key's record for it; false (with `why`) if it cannot.
+void DescribeDecodedHistogram(const nlohmann::ordered_json& f, const std::string& cls, nlohmann::ordered_json& out);
+bool DescribeHistogramRecord(TKey* key, rootlite::FileImpl& file, nlohmann::ordered_json& out, std::string& why);
 
 // The simple members (numbers, strings, lists of them) of an object of class
 // `cls`, bases included, decoded with the file's class descriptions from the

@@ -254,6 +254,7 @@ json ObjectDecoder::Pointer(RBuffer& b, int depth) {
   size_t body = b.pos();
   size_t copiedBefore = copied_;
   json v = Object(b, ph.className, depth + 1);
+  if (tagClasses_ && v.is_object()) v["_typename"] = ph.className;
   if (strict_ && b.pos() != ph.end)
     ThrowFormat("object of class %s at offset %zu: its members take %zu bytes, but its byte count says %zu",
                 ph.className.c_str(), ph.start, b.pos() - body, ph.end - body);

@@ -52,6 +52,10 @@ class ObjectDecoder {
   // The description of class `cls`: the version with that checksum or number, else any.
   const StreamerInfo* Find(const std::string& cls, int version = -1, uint32_t checksum = 0);
 
+  // With `on`, each object read through a pointer carries its class under "_typename"
+  // (for callers that pick members by class, such as a histogram's list of functions).
+  void TagClasses(bool on) { tagClasses_ = on; }
+
   // Forgets the objects read (pointers may refer back to them within one record).
   void Reset() {
     seen_.clear();
@@ -78,6 +82,7 @@ class ObjectDecoder {
 
   const std::vector<StreamerInfo>* infos_;
   bool strict_;
+  bool tagClasses_ = false;
   std::map<uint32_t, std::pair<json, size_t>> seen_;  // objects read through pointers (and their bytes), by map offset
   size_t copied_ = 0;                                 // bytes of objects repeated by references
 };
