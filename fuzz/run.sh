@@ -23,6 +23,7 @@ for t in "${targets[@]}"; do
     seeds="$build/fuzz-seeds/file"
     mkdir -p "$seeds"
     [ -d "$fixtures/rootfiles" ] && cp "$fixtures"/rootfiles/*.root "$seeds"/ 2>/dev/null || true
+    [ -d "$fixtures/wide/rootfiles" ] && cp "$fixtures"/wide/rootfiles/*.root "$seeds"/ 2>/dev/null || true
     [ -x "$build/bin/make_file_seeds" ] && "$build/bin/make_file_seeds" "$seeds"
   fi
   echo "== $name for ${seconds}s"
