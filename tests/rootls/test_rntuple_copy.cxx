@@ -94,15 +94,31 @@ TEST(RNTupleLayout, FindsHeaderFooterPageListAndEveryPage) {
 }
 
 // The copy holds every byte the RNTuple refers to at the same offset, and its anchor as the source's.
-// A destination whose name leaves no room before the data records the source's name instead.
+// The top directory record (which holds the file's name) comes before that data: a destination
+// whose name leaves no room, or a gap too short to mark free, records the source's name instead.
 TEST(RNTupleCopy, KeepsTheDataAtItsOffsets) {
   REQUIRE_SOURCE();
   testing_rl::ScratchDir dir("rntuple-copy");
   const std::string src = testing_rl::ReadFile(Source());
   const Anchor a = ReadAnchor(Source());
-  for (std::string name : {"c.root", "a-destination-name-longer-than-the-source-recorded.root"}) {
-    SCOPED_TRACE(name);
-    std::string copy = dir / name, out, err;
+  // the source's record, for "ntpl001_staff.root", ends at 232, where the data starts; names are
+  // relative so that their length is what the test says
+  struct InDir {
+    fs::path was = fs::current_path();
+    explicit InDir(const fs::path& d) { fs::current_path(d); }
+    ~InDir() { fs::current_path(was); }
+  } in(dir.path());
+  struct Case {
+    const char* name;
+    const char* recorded;
+  } cases[] = {
+      {"c.root", "c.root"},                                                   // fits, a gap of 24 bytes
+      {"abcdefghijkl.root", "ntpl001_staff.root"},                            // would leave 2 bytes
+      {"a-name-longer-than-the-source-recorded.root", "ntpl001_staff.root"},  // would overlap
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string copy = c.name, out, err;
     ASSERT_EQ(RunTool(rootlite::RunRootcp, {Source(), copy}, &out, &err), 0) << err;
     const std::string got = testing_rl::ReadFile(copy);
     for (const auto& r : a.ranges) {
@@ -111,15 +127,14 @@ TEST(RNTupleCopy, KeepsTheDataAtItsOffsets) {
           << "bytes " << r.first << ".." << r.end << " differ";
     }
     EXPECT_EQ(ReadAnchor(copy).bytes, a.bytes);
+    TFile f(copy.c_str());
+    EXPECT_EQ(f.Impl().ReadKeyHeaderAt(100).fName, c.recorded);
     // the copy reads as the source does, and lists what it lists
     std::string ls1, ls2;
     ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", Source()}, &ls1, &err), 0) << err;
     ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", copy}, &ls2, &err), 0) << err;
     EXPECT_EQ(ls1, ls2);
   }
-  // the long name did not fit: the top record holds the source's
-  TFile f((dir / "a-destination-name-longer-than-the-source-recorded.root").c_str());
-  EXPECT_EQ(f.Impl().ReadKeyHeaderAt(100).fName, "ntpl001_staff.root");
 }
 
 // An RNTuple the copy cannot follow is refused: status 1, a message saying why, no output.

@@ -456,26 +456,24 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
     return -1;
   }
   auto& h = impl.Header();
-  if (h.fEND > first) {
-    // Only the top directory record in the way: the source's name and title take no more room
-    // than in the source. (A free gap shorter than its own marker cannot be left either.)
+  // The data goes at its offsets, after what this file holds; a free gap before it needs room for
+  // its marker (4 bytes).
+  auto fits = [&] { return h.fEND == first || h.fEND + 4 <= first; };
+  if (!fits()) {
+    // Only the top directory record in the way: the source's name and title take the same room
+    // as in the source.
     rootlite::KeyHeader top;
     try {
       top = src.ReadKeyHeaderAt(src.Header().fBEGIN);
     } catch (const rootlite::FormatError&) {
     }
     bool fresh = h.fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
-    if (!fresh || top.fName.empty() || !WriteTopRecord(top.fName, top.fTitle) || h.fEND > first) {
+    if (!fresh || top.fName.empty() || !WriteTopRecord(top.fName, top.fTitle) || !fits()) {
       if (!impl.HasWriteError())
-        Error("CopyRNTupleDataFrom", "%s: the RNTuple data at offset %lld of %s would overwrite what this file holds",
-              GetName(), static_cast<long long>(first), source->GetName());
+        Error("CopyRNTupleDataFrom", "%s: no room for the RNTuple data of %s at offset %lld, after the %lld bytes this file holds",
+              GetName(), source->GetName(), static_cast<long long>(first), static_cast<long long>(h.fEND));
       return -1;
     }
-  }
-  if (h.fEND < first && first - h.fEND < 4) {
-    Error("CopyRNTupleDataFrom", "%s: a gap of %lld bytes before the RNTuple data of %s cannot be marked free",
-          GetName(), static_cast<long long>(first - h.fEND), source->GetName());
-    return -1;
   }
   int64_t gap = h.fEND, gapBytes = first - h.fEND;
   impl.Allocate(gapBytes);
