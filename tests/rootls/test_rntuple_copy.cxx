@@ -172,3 +172,169 @@ TEST(RNTupleCopy, RefusesWhatItCannotFollow) {
     fs::remove(in);
   }
 }
+
+namespace {
+
+// Little-endian RNTuple serialization, for envelopes crafted here (stored uncompressed).
+struct Le {
+  std::string s;
+  void u(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  void u64(uint64_t v) { u(v, 8); }
+  void u32(uint32_t v) { u(v, 4); }
+  // A frame: its size (negative for a list, then the item count), patched by End.
+  size_t Begin(bool list, uint32_t items = 0) {
+    size_t at = s.size();
+    u64(0);
+    if (list) u32(items);
+    return at;
+  }
+  void End(size_t at, bool list) {
+    int64_t size = static_cast<int64_t>(s.size() - at);
+    uint64_t v = static_cast<uint64_t>(list ? -size : size);
+    for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  }
+  // An envelope of `type` around `payload`, with a checksum that nothing here verifies.
+  static std::string Envelope(uint16_t type, const std::string& payload) {
+    Le e;
+    e.u64(type | (uint64_t(payload.size() + 16) << 16));
+    e.s += payload;
+    e.u64(0);
+    return e.s;
+  }
+};
+
+std::string StandardLocator(uint32_t size, uint64_t offset) {
+  Le l;
+  l.u32(size);
+  l.u64(offset);
+  return l.s;
+}
+
+std::string LocatorOfType(int type, uint64_t size, uint64_t offset) {
+  Le l;
+  l.u32(static_cast<uint32_t>(-static_cast<int32_t>(20 | (type << 24))));
+  l.u64(size);
+  l.u64(offset);
+  return l.s;
+}
+
+struct CraftedPage {
+  int32_t nElements;  // negative: followed by a checksum
+  std::string locator;
+};
+
+// The fixture with its footer replaced: one cluster group whose page list (one column) holds
+// `pages`, both appended as uncompressed records at the end of the file, the anchor pointing there.
+std::string Crafted(const std::vector<CraftedPage>& pages, uint64_t footerFlags = 0) {
+  std::string f = testing_rl::ReadFile(Source());
+  auto append = [&](const std::string& payload) {
+    rootlite::KeyHeader h;
+    h.fClassName = "RBlob";
+    h.fKeyLen = static_cast<int16_t>(h.ComputeKeyLen());
+    h.fNbytes = h.fKeyLen + static_cast<int32_t>(payload.size());
+    h.fObjLen = static_cast<int32_t>(payload.size());
+    h.fSeekKey = static_cast<int64_t>(f.size());
+    h.fSeekPdir = 100;
+    rootlite::WBuffer wb;
+    h.Write(wb);
+    f.append(reinterpret_cast<const char*>(wb.data()), wb.pos());
+    uint64_t at = f.size();
+    f += payload;
+    return at;
+  };
+  Le pl;
+  pl.u64(0);  // header checksum
+  size_t sums = pl.Begin(true, 1), sum = pl.Begin(false);
+  pl.u64(0);
+  pl.u64(10);
+  pl.End(sum, false);
+  pl.End(sums, true);
+  size_t clusters = pl.Begin(true, 1), columns = pl.Begin(true, 1), list = pl.Begin(true, static_cast<uint32_t>(pages.size()));
+  for (const auto& p : pages) {
+    pl.u32(static_cast<uint32_t>(p.nElements));
+    pl.s += p.locator;
+  }
+  pl.u64(0);    // element offset
+  pl.u32(505);  // compression settings
+  pl.End(list, true);
+  pl.End(columns, true);
+  pl.End(clusters, true);
+  std::string pageList = Le::Envelope(3, pl.s);
+  uint64_t pageListAt = append(pageList);
+
+  Le ft;
+  ft.u64(footerFlags);
+  ft.u64(0);  // header checksum
+  ft.End(ft.Begin(false), false);  // no schema extension
+  size_t groups = ft.Begin(true, 1), group = ft.Begin(false);
+  ft.u64(0);
+  ft.u64(10);
+  ft.u32(1);
+  ft.u64(pageList.size());
+  ft.s += StandardLocator(static_cast<uint32_t>(pageList.size()), pageListAt);
+  ft.End(group, false);
+  ft.End(groups, true);
+  std::string footer = Le::Envelope(2, ft.s);
+  uint64_t footerAt = append(footer);
+
+  // the anchor (uncompressed in the fixture): seek, nbytes and length of the footer; the file's end
+  const size_t anchor = 24588 + 47;
+  auto put64 = [&](size_t at, uint64_t v) { rootlite::StoreBE<uint64_t>(reinterpret_cast<uint8_t*>(&f[at]), v); };
+  put64(anchor + 38, footerAt);
+  put64(anchor + 46, footer.size());
+  put64(anchor + 54, footer.size());
+  rootlite::StoreBE<int32_t>(reinterpret_cast<uint8_t*>(&f[12]), static_cast<int32_t>(f.size()));
+  return f;
+}
+
+}  // namespace
+
+// Page lists crafted here: locators of every kind the format has, and what is refused.
+TEST(RNTupleLayout, FollowsEveryLocatorKindAndRefusesTheRest) {
+  REQUIRE_SOURCE();
+  // the size of a crafted file with one page (the same whatever the page's offset)
+  const uint64_t size = Crafted({{-5, StandardLocator(4, 0)}}).size();
+  struct Case {
+    const char* what;
+    std::vector<CraftedPage> pages;
+    uint64_t flags;
+    const char* refusal;  // null: copied
+  } cases[] = {
+      {"standard, large and checksummed pages",
+       {{5, StandardLocator(100, 619)}, {7, LocatorOfType(1, 200, 1000)}, {-3, StandardLocator(50, 2000)}}, 0, nullptr},
+      {"no pages", {}, 0, nullptr},
+      {"a locator of an object store", {{5, LocatorOfType(2, 100, 619)}}, 0, "type 2"},
+      {"a page past the end", {{5, StandardLocator(100, uint64_t(1) << 40)}}, 0, "outside the file's data"},
+      {"a checksum past the end", {{-5, StandardLocator(4, size - 4)}}, 0, "outside the file's data"},
+      {"a page in the file header", {{5, StandardLocator(10, 20)}}, 0, "outside the file's data"},
+      {"an unknown feature", {}, 1u << 3, "features"},
+  };
+  testing_rl::ScratchDir dir("rntuple-crafted");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = dir / "in.root", copy = dir / "copy.root", out, err;
+    fs::remove(copy);
+    testing_rl::WriteFile(in, Crafted(c.pages, c.flags));
+    int rc = RunTool(rootlite::RunRootcp, {in, copy}, &out, &err);
+    if (c.refusal) {
+      EXPECT_EQ(rc, 1);
+      EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+      EXPECT_FALSE(fs::exists(copy));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << err;
+    Anchor a = ReadAnchor(in);
+    // header, footer, page list and the pages (the checksummed one 8 bytes longer)
+    ASSERT_EQ(a.ranges.size(), 3 + c.pages.size());
+    if (!c.pages.empty()) {  // in file order: header, the three pages, page list, footer
+      EXPECT_EQ(a.ranges[2].first, 1000);
+      EXPECT_EQ(a.ranges[2].end, 1200);
+      EXPECT_EQ(a.ranges[3].end, 2058);
+    }
+    const std::string src = testing_rl::ReadFile(in), got = testing_rl::ReadFile(copy);
+    for (const auto& r : a.ranges)
+      EXPECT_EQ(got.compare(r.first, r.end - r.first, src, r.first, r.end - r.first), 0) << r.first;
+  }
+}

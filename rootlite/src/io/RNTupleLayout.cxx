@@ -89,9 +89,10 @@ RNTupleLayout::Range ReadLocator(LeReader& r, FileImpl& file, const char* what) 
     uint64_t offset = r.U64();
     return CheckedRange(file, offset, static_cast<uint64_t>(head), what);
   }
-  int type = static_cast<int8_t>(static_cast<uint32_t>(head) >> 24);
-  type = type < 0 ? -type : type;
-  size_t ownSize = static_cast<uint32_t>(head) & 0xffff;
+  // negated: its own size (bits 0-15, with these 4 bytes), reserved bits, the type (bits 24-30)
+  uint32_t word = static_cast<uint32_t>(-static_cast<int64_t>(head));
+  int type = static_cast<int>(word >> 24);
+  size_t ownSize = word & 0xffff;
   if (type != 1)
     ThrowFormat("RNTuple %s: a locator of type %d (not a file offset) is not supported", what, type);
   uint64_t size = r.U64();
