@@ -26,7 +26,8 @@ namespace {
 const char* kUsage =
     "usage: rootcp [-c SETTING] [-f] SRC DST\n"
     "  Copies every directory, tree and histogram (and every other object, as stored) of SRC\n"
-    "  into a new file DST. -c sets DST's compression (100*algorithm+level; default: SRC's).\n"
+    "  into a new file DST; RNTuples whole, their data at the offsets it has in SRC.\n"
+    "  -c sets DST's compression (100*algorithm+level; default: SRC's; RNTuples keep theirs).\n"
     "  -f replaces an existing DST.\n";
 
 bool IsRNTupleClass(const std::string& cls) {
