@@ -40,6 +40,7 @@ struct EntryBytes {
   const uint8_t* basket = nullptr;
   size_t basketSize = 0;
   size_t offset = 0;
+  bool firstInBasket = false;  // the first entry of its basket
 };
 }  // namespace rootlite
 

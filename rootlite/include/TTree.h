@@ -107,6 +107,11 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   }
   TBranch* Branch(const char* name, const char* classname, void* addobj, Int_t bufsize = 32000,
                   Int_t splitlevel = 99);
+  // ROOT's older object branch (TBranchObject with a TLeafObject) for an object of the
+  // TObject-derived class `classname` at `*(TObject**)addobj` (null: the branch makes one).
+  // Only unsplit branches are written: a split level above 0 is warned about and ignored.
+  TBranch* BranchOld(const char* name, const char* classname, void* addobj, Int_t bufsize = 32000,
+                     Int_t splitlevel = 1);
 
   virtual Int_t Fill();
   virtual Long64_t GetEntries() const { return fEntries; }
@@ -130,7 +135,10 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   template <class T>
   Int_t SetBranchAddress(const char* bname, T* add, TBranch** ptr = nullptr) {
     rootlite::BranchType t;
-    if constexpr (std::is_pointer_v<T>) {
+    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>) {
+      // a TBranchObject: the entry's class is checked against the object's when it is read
+      return SetBranchAddress(bname, static_cast<void*>(add), ptr);
+    } else if constexpr (std::is_pointer_v<T>) {
       t.className = rootlite::VectorClassName<std::remove_pointer_t<T>>();
     } else if constexpr (rootlite::IsVector<T>::value) {
       t.className = rootlite::VectorClassName<T>();

@@ -5,10 +5,12 @@
 #include <map>
 
 #include "TBranchElement.h"
+#include "TBranchObject.h"
 #include "TDirectoryFile.h"
 #include "TFile.h"
 #include "TKey.h"
 #include "TLeaf.h"
+#include "TLeafObject.h"
 #include "TTree.h"
 #include "ObjectDecoder.h"
 #include "TypeDecode.h"
@@ -110,6 +112,7 @@ class TreeDumper {
       o["name"] = Text(b->GetName());
       o["class"] = Text(b->ClassName());
       if (auto* be = dynamic_cast<TBranchElement*>(b)) o["classname"] = Text(be->GetClassName());
+      if (auto* bo = dynamic_cast<TBranchObject*>(b)) o["classname"] = Text(bo->GetClassName());
       json leaves = json::array();
       for (TObject* lo : *b->GetListOfLeaves()) {
         auto* l = static_cast<TLeaf*>(lo);
@@ -129,6 +132,7 @@ class TreeDumper {
     if (b->GetListOfLeaves()->GetEntriesFast() == 0) return false;
     auto* be = dynamic_cast<TBranchElement*>(b);
     if (be && b->GetListOfBranches()->GetEntriesFast() > 0) return be->GetType() == 3 || be->GetType() == 4;
+    if (dynamic_cast<TBranchObject*>(b) && b->GetListOfBranches()->GetEntriesFast() > 0) return false;
     return true;
   }
 
@@ -153,11 +157,12 @@ class TreeDumper {
     json col = json::array();
     Long64_t n = NEntries(b);
     auto* be = dynamic_cast<TBranchElement*>(b);
+    auto* bo = dynamic_cast<TBranchObject*>(b);
     for (Long64_t i = 0; i < n; ++i) {
       EntryBytes e;
       if (!b->LoadEntryBytes(i, e)) ThrowFormat("entry %lld is missing", i);
       RBuffer r(e.data, e.size);
-      col.push_back(be ? ElementValue(be, r, e, i) : LeafValues(b, r, e, i));
+      col.push_back(be ? ElementValue(be, r, e, i) : bo ? ObjectValue(bo, e, i) : LeafValues(b, r, e, i));
     }
     return col;
   }
@@ -362,6 +367,29 @@ class TreeDumper {
     if (r.remaining() != 0)
       ThrowFormat("entry %lld: %zu bytes left after the %lld elements", entry, r.remaining(), n);
     return a;
+  }
+
+  // One entry of a TBranchObject: the object as its class streams it, after its
+  // class name (one byte n, n characters and a zero) when the leaf is virtual.
+  json ObjectValue(TBranchObject* bo, const EntryBytes& e, Long64_t entry) {
+    RBuffer r(e.basket, e.offset + e.size);
+    r.SetPos(e.offset);
+    decoder_.Reset();
+    auto* leaf = dynamic_cast<TLeafObject*>(bo->GetListOfLeaves()->At(0));
+    std::string cls = bo->GetClassName();
+    if (leaf && leaf->IsVirtual()) {
+      size_t n = r.ReadU8();
+      if (n + 1 > r.remaining())
+        ThrowFormat("entry %lld: class name of %zu characters, but %zu bytes are left", entry, n, r.remaining());
+      const char* p = reinterpret_cast<const char*>(r.data() + r.pos());
+      if (p[n] != 0 || std::memchr(p, 0, n))
+        ThrowFormat("entry %lld: class name of %zu characters is not terminated there", entry, n);
+      cls.assign(p, n);
+      r.SetPos(r.pos() + n + 1);
+    }
+    json v = decoder_.Object(r, cls);
+    if (r.remaining() != 0) ThrowFormat("entry %lld: %zu bytes left after the %s object", entry, r.remaining(), cls.c_str());
+    return v;
   }
 
   // One entry of a TBranchElement. Its bytes lie in the basket buffer, whose

@@ -153,6 +153,7 @@ void EntryInBasket(const BasketCache& c, int64_t entry, EntryBytes& out, const c
   out.basket = c.bytes.data();
   out.basketSize = c.bytes.size();
   out.offset = start;
+  out.firstInBasket = i == 0;
 }
 
 bool ReadEmbeddedBasketBody(RBuffer& b, size_t end, BasketCache& c) {

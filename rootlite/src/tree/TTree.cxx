@@ -7,6 +7,7 @@
 #include <map>
 
 #include "TArray.h"
+#include "TBranchObject.h"
 #include "TDirectoryFile.h"
 #include "TFile.h"
 #include "TKey.h"
@@ -14,6 +15,7 @@
 #include "io/FileImpl.h"
 #include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
+#include "objects/StreamerInfo.h"
 #include "tree/BranchImpl.h"
 #include "tree/Collections.h"
 
@@ -167,6 +169,29 @@ TBranch* TTree::BranchObject(const char* name, const char* classname, void** add
 
 TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
   return BranchObject(name, classname, static_cast<void**>(addobj), bufsize, splitlevel);
+}
+
+TBranch* TTree::BranchOld(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
+  std::string cls = classname ? classname : "";
+  if (!rootlite::IsRegisteredClass(cls) || !rootlite::BuiltinStreamerInfo(cls)) {
+    Error("BranchOld", "branch %s: class %s is not a TObject-derived class this library can stream", name,
+          cls.c_str());
+    return nullptr;
+  }
+  if (cls.size() > 255) {
+    Error("BranchOld", "branch %s: class name %s is too long for an object branch", name, cls.c_str());
+    return nullptr;
+  }
+  if (GetBranch(name)) {
+    Error("BranchOld", "a branch named %s exists already", name);
+    return nullptr;
+  }
+  if (splitlevel > 0)
+    Warning("BranchOld", "branch %s: split level %d is not supported; the object is written unsplit", name,
+            splitlevel);
+  auto* b = new TBranchObject(this, name, cls.c_str(), addobj, bufsize, 0);
+  AddBranch(b);
+  return b;
 }
 
 TBranch* TTree::GetBranch(const char* name) {
@@ -495,13 +520,14 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetClassName(), true);
         rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), be->GetParentName(), true);
       }
+      if (auto* bo = dynamic_cast<TBranchObject*>(b))
+        rootlite::CopyStreamerInfos(in->Impl(), out->Impl(), bo->GetClassName(), true);
     });
   }
   if (nentries != 0) {
     Long64_t n = nentries < 0 ? fEntries : std::min(nentries, fEntries);
     for (Long64_t i = 0; i < n; ++i) {
-      if (GetEntry(i, 1) < 0) break;
-      c->Fill();
+      if (GetEntry(i, 1) < 0 || c->Fill() < 0) break;  // reported
     }
   }
   return c;
@@ -663,6 +689,7 @@ void TTree::WriteStreamer(rootlite::WBuffer& b) const {
     ForEachBranch(fBranches, [&impl](TBranch* br) {
       impl.NoteClassWritten(br->ClassName());
       for (TObject* l : *br->GetListOfLeaves()) impl.NoteClassWritten(l->ClassName());
+      if (auto* bo = dynamic_cast<TBranchObject*>(br)) impl.NoteClassWritten(bo->GetClassName());
     });
   }
 }
