@@ -55,6 +55,11 @@ class TFile : public TDirectoryFile {
   // room, it is rewritten with the name and title `source` records (which take the same room).
   // Returns the number of RNTuples, or -1 after a diagnostic (the RNTuples then do not read here).
   Int_t CopyRNTupleDataFrom(TFile* source);
+  // The name the file records (in its top directory, keys list and free-segments records; its
+  // UUID derives from it): by default the name it is created with. For a file written under a
+  // temporary name and renamed when complete. Only on a new file before anything is written
+  // to it (false and a diagnostic otherwise).
+  Bool_t SetRecordedName(const char* name);
   Int_t GetCompressionAlgorithm() const;
   Int_t GetCompressionLevel() const;
   void SetCompressionSettings(Int_t settings = 1);
@@ -87,6 +92,8 @@ class TFile : public TDirectoryFile {
   bool CreateTopDirectory();
   // (Re)writes the top directory record at the start of the file, which then ends with it.
   bool WriteTopRecord(const std::string& name, const std::string& title);
+  // Records `name` (see SetRecordedName) with the UUID derived from it, and writes the top record.
+  bool RecordAs(const std::string& name, const std::string& title);
   // An existing file: header, top directory and keys; then PrepareUpdate in UPDATE mode.
   bool ReadExisting();
   void PrepareUpdate();

@@ -243,13 +243,16 @@ TEST_F(BeamjoinFaults, ToolsAtAFileSizeLimit) {
     SCOPED_TRACE("rootcp");
     std::string dir = Folder("rootcp");
     bjt::Run r = bjt::RunLimited(dir, std::string("'") + ROOTCP_BIN + "' ../dut.root copy.root", 100 * 1024);
-    // rootcp shows the library's diagnostics with its own prefix
+    // rootcp shows the library's diagnostics with its own prefix; they name the temporary file
+    // the copy is written to, and nothing is left behind
     EXPECT_EQ(r.status, 1);
     auto lines = bjt::Lines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("rootcp: file copy.root: cannot write ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("rootcp: file copy.root.rootcp-", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(": cannot write "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(std::strerror(EFBIG)), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "rootcp: output copy.root: File too large");
+    EXPECT_TRUE(fs::is_empty(dir)) << dir;
   }
 }
 

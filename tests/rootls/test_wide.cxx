@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -363,4 +365,29 @@ TEST(WideRootcp, RefusedCopyKeepsTheFormerDestination) {
   size_t files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 2u);
+}
+
+// A copy whose writing fails half-way (the device fails under the temporary name it is written to)
+// leaves an existing destination as it was, and nothing else behind.
+TEST(WideRootcp, FailedWriteKeepsTheFormerDestination) {
+#ifndef ROOTLITE_FAULT_INJECTION
+  GTEST_SKIP() << "built without the I/O fault hook (configure with -DROOTLITE_FAULT_INJECTION=ON)";
+#else
+  std::string src = (WideDir() / "rootfiles" / "uproot-issue327.root").string();
+  if (!fs::exists(src)) GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
+  testing_rl::ScratchDir dir("wide-fail");
+  std::string dst = dir / "dst.root";
+  testing_rl::WriteFile(dst, "keep me");
+  std::string rule = "write:20000:dst.root.rootcp-" + std::to_string(::getpid());
+  ::setenv("ROOTLITE_IO_FAULT", rule.c_str(), 1);
+  std::string out, err;
+  int rc = RunTool(rootlite::RunRootcp, "rootcp", {"-f", src, dst}, &out, &err);
+  ::unsetenv("ROOTLITE_IO_FAULT");
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("rootcp: output " + dst + ": Input/output error"), std::string::npos) << err;
+  EXPECT_EQ(testing_rl::ReadFile(dst), "keep me");
+  size_t files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1u);
+#endif
 }

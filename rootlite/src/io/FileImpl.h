@@ -50,6 +50,10 @@ class FileImpl {
   ~FileImpl();
 
   const std::string& Name() const { return name_; }
+  // The name the file's records hold (top directory, keys list, free segments) and its UUIDs
+  // derive from: the name it was opened with, unless set (TFile::SetRecordedName).
+  const std::string& RecordedName() const { return recorded_.empty() ? name_ : recorded_; }
+  void SetRecordedName(std::string name) { recorded_ = std::move(name); }
   TFile* Owner() const { return owner_; }
   FileHeader& Header() { return header_; }
   bool Writable() const { return writable_; }
@@ -152,6 +156,7 @@ class FileImpl {
  private:
   TFile* owner_;
   std::string name_;
+  std::string recorded_;
   std::unique_ptr<Backend> backend_;
   bool writable_ = false;
   FileHeader header_;

@@ -34,7 +34,11 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fFile = mother->GetFile();
   auto& impl = fFile->Impl();
   fRecord->fDatimeC = fRecord->fDatimeM = rootlite::DatimeNow();
-  fRecord->fUUID = rootlite::NewUUID(std::string(fFile->GetName()) + ":" + GetPathString());
+  // seeded by the file's recorded name and this directory's path in it
+  std::string path = GetPathString();
+  const std::string& file = impl.RecordedName();
+  if (path.compare(0, std::strlen(fFile->GetName()), fFile->GetName()) == 0) path.replace(0, std::strlen(fFile->GetName()), file);
+  fRecord->fUUID = rootlite::NewUUID(file + ":" + path);
   fRecord->fSeekParent = fFile->GetSeekDir();
   rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), "TDirectory", GetName(), GetTitle(),
                                                   mother->GetSeekDir(), mother->NextCycle(GetName()));
@@ -257,7 +261,8 @@ void TDirectoryFile::WriteKeysAndRecord() {
   if (!fModified && fRecord->fSeekKeys > 0) return;
   auto& impl = fFile->Impl();
   if (fRecord->fSeekKeys > 0 && fRecord->fNbytesKeys > 0) impl.Free(fRecord->fSeekKeys, fRecord->fNbytesKeys);
-  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), fFile == this ? "TFile" : "TDirectory", GetName(),
+  rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), fFile == this ? "TFile" : "TDirectory",
+                                                  fFile == this ? impl.RecordedName() : std::string(GetName()),
                                                   GetTitle(), GetSeekDir(), 1);
   rootlite::WBuffer buf;
   buf.Resize(h.fKeyLen);

@@ -131,17 +131,32 @@ bool TFile::OpenBackend(const void* memData, size_t memSize) {
 }
 
 bool TFile::CreateTopDirectory() {
-  auto& impl = *fImpl;
-  auto& h = impl.Header();
-  h.fUUID = rootlite::NewUUID(GetName());
   auto& dr = Record();
   dr.fDatimeC = dr.fDatimeM = rootlite::DatimeNow();
   dr.fSeekDir = rootlite::kBEGIN;
   dr.fSeekParent = 0;
-  dr.fUUID = h.fUUID;
-  if (!WriteTopRecord(GetName(), GetTitle())) return false;
+  if (!RecordAs(GetName(), GetTitle())) return false;
   fModified = true;
   return true;
+}
+
+bool TFile::RecordAs(const std::string& name, const std::string& title) {
+  auto& impl = *fImpl;
+  impl.SetRecordedName(name);
+  impl.Header().fUUID = rootlite::NewUUID(name);
+  Record().fUUID = impl.Header().fUUID;
+  return WriteTopRecord(name, title);
+}
+
+Bool_t TFile::SetRecordedName(const char* name) {
+  auto& impl = *fImpl;
+  if (!name || !*name || !IsWritable() || impl.HasWriteError()) return kFALSE;
+  bool fresh = impl.Header().fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
+  if (!fresh) {
+    Error("SetRecordedName", "%s: the name is recorded before anything else is written", GetName());
+    return kFALSE;
+  }
+  return RecordAs(name, GetTitle());
 }
 
 bool TFile::WriteTopRecord(const std::string& name, const std::string& title) {
@@ -315,7 +330,7 @@ bool TFile::WriteTrailer() {
   const auto& gaps = impl.Gaps();
   int32_t nfree = static_cast<int32_t>(gaps.size()) + 1;
   rootlite::KeyHeader kh =
-      rootlite::MakeKeyHeader(impl.KeyVersion(), "TFile", GetName(), GetTitle(), rootlite::kBEGIN, 1);
+      rootlite::MakeKeyHeader(impl.KeyVersion(), "TFile", impl.RecordedName(), GetTitle(), rootlite::kBEGIN, 1);
   bool bigFree = h.fEND + kh.fKeyLen + nfree * 18 >= rootlite::kStartBigFile;
   int32_t perFree = bigFree ? 18 : 10;
   int32_t nbytes = kh.fKeyLen + nfree * perFree;
@@ -468,7 +483,7 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
     } catch (const rootlite::FormatError&) {
     }
     bool fresh = h.fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
-    if (!fresh || top.fName.empty() || !WriteTopRecord(top.fName, top.fTitle) || !fits()) {
+    if (!fresh || top.fName.empty() || !RecordAs(top.fName, top.fTitle) || !fits()) {
       if (!impl.HasWriteError())
         Error("CopyRNTupleDataFrom", "%s: no room for the RNTuple data of %s at offset %lld, after the %lld bytes this file holds",
               GetName(), source->GetName(), static_cast<long long>(first), static_cast<long long>(h.fEND));

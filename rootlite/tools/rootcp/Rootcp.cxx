@@ -163,44 +163,35 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: " << files[1] << " exists already (use -f to replace it)\n";
     status = 1;
   } else {
-    // A copy that fails leaves nothing behind, and an existing DST is replaced only by a complete
-    // copy: it is moved aside first and put back on failure. (The copy is written under its own
-    // name, not a temporary one, because a file records the name it is created with.)
-    const std::string aside = files[1] + ".rootcp-" + std::to_string(::getpid());
-    bool moved = ::access(files[1].c_str(), F_OK) == 0;
-    if (moved && std::rename(files[1].c_str(), aside.c_str()) != 0) {
-      err << "rootcp: cannot replace " << files[1] << ": " << std::strerror(errno) << "\n";
+    // The copy is written under a temporary name beside DST and renamed to DST once complete, so
+    // that DST is never a partial copy and an existing one stays until a complete copy replaces
+    // it. The file records DST's name, as if written there.
+    const std::string tmp = files[1] + ".rootcp-" + std::to_string(::getpid());
+    auto* dst = new TFile(tmp.c_str(), "RECREATE", src->GetTitle(),
+                          compress >= 0 ? compress : src->GetCompressionSettings());
+    // An RNTuple's data lies outside any key, at offsets its anchor and footer name: it goes
+    // to the same offsets here, before anything else takes up room.
+    if (!dst->IsOpen() || !dst->SetRecordedName(files[1].c_str()) || dst->CopyRNTupleDataFrom(src) < 0 ||
+        !CopyDirectory(src, dst, src, err, ""))
       status = 1;
-      moved = false;
+    // Objects and branches copied as stored, and objects nested in them (the stats box in a
+    // histogram's functions, the elements of a collection), use the source's classes: the copy
+    // describes every class the source describes, keeping its own descriptions of the classes
+    // it rewrites.
+    if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
+    dst->Close();
+    // the library's diagnostic said what failed; this line says what it means for the copy
+    if (dst->TestBit(TFile::kWriteError)) {
+      err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
+      status = 1;
     }
-    TFile* dst = status ? nullptr
-                        : new TFile(files[1].c_str(), "RECREATE", src->GetTitle(),
-                                    compress >= 0 ? compress : src->GetCompressionSettings());
-    if (dst) {
-      // An RNTuple's data lies outside any key, at offsets its anchor and footer name: it goes
-      // to the same offsets here, before anything else takes up room.
-      if (!dst->IsOpen() || dst->CopyRNTupleDataFrom(src) < 0 || !CopyDirectory(src, dst, src, err, "")) status = 1;
-      // Objects and branches copied as stored, and objects nested in them (the stats box in a
-      // histogram's functions, the elements of a collection), use the source's classes: the copy
-      // describes every class the source describes, keeping its own descriptions of the classes
-      // it rewrites.
-      if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
-      dst->Close();
-      // the library's diagnostic said what failed; this line says what it means for the copy
-      if (dst->TestBit(TFile::kWriteError)) {
-        err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
-        status = 1;
-      }
-      delete dst;
-      if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
-      if (status != 0) std::remove(files[1].c_str());
+    delete dst;
+    if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
+    if (status == 0 && std::rename(tmp.c_str(), files[1].c_str()) != 0) {
+      err << "rootcp: cannot create " << files[1] << ": " << std::strerror(errno) << "\n";
+      status = 1;
     }
-    if (moved) {
-      if (status == 0)
-        std::remove(aside.c_str());
-      else if (std::rename(aside.c_str(), files[1].c_str()) != 0)
-        err << "rootcp: the former " << files[1] << " is kept as " << aside << "\n";
-    }
+    if (status != 0) std::remove(tmp.c_str());
   }
   delete src;
   if (diag.HasErrors()) status = 1;
