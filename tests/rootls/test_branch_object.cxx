@@ -44,6 +44,10 @@ void WriteObjects(const std::string& path) {
   TNamed* pn = &named;
   TH1F* h = new TH1F("h", "a histogram", 4, 0, 4);
   h->SetDirectory(nullptr);
+  // two objects of one class in its list: the second one's class tag refers back to the
+  // first's, by its position in the basket
+  h->GetListOfFunctions()->Add(new TNamed("first", "in the list"));
+  h->GetListOfFunctions()->Add(new TNamed("second", "in the list"));
   Int_t x = 0;
   {
     testing_rl::CaptureDiagnostics diag;  // the split level given is warned about
@@ -157,6 +161,39 @@ TEST(BranchObject, CloneRefusesEntriesThatWouldMove) {
   delete c;
 }
 
+// A tree that flushes its baskets inside one of the source's starts the next basket
+// with the entry at its place, the bytes before it left zero.
+TEST(BranchObject, CloneFlushedMidBasketReadsTheSame) {
+  testing_rl::ScratchDir dir("branchobject");
+  std::string path = dir / "objects.root", copy = dir / "flushed.root";
+  WriteObjects(path);
+  {
+    TFile in(path.c_str());
+    auto* t = dynamic_cast<TTree*>(in.Get("t"));
+    ASSERT_NE(t, nullptr);
+    TFile out(copy.c_str(), "recreate");
+    TTree* c = t->CloneTree(0);
+    ASSERT_NE(c, nullptr);
+    c->SetAutoFlush(2);
+    testing_rl::CaptureDiagnostics diag;
+    for (Long64_t i = 0; i < t->GetEntries(); ++i) {
+      ASSERT_GT(t->GetEntry(i), 0);
+      ASSERT_GT(c->Fill(), 0) << i << diag.joined();
+    }
+    c->Write();
+    EXPECT_EQ(c->GetBranch("named")->GetWriteBasket(), 3) << "a basket per two entries";
+    EXPECT_TRUE(diag.messages().empty()) << diag.joined();
+  }
+  json a, b;
+  std::string err;
+  ASSERT_EQ(Rootls(path, &a, &err), 0) << err;
+  ASSERT_EQ(Rootls(copy, &b, &err), 0) << err;
+  EXPECT_EQ(TreeOf(b)["data"], TreeOf(a)["data"]);
+  if (kSanitized || testing_rl::RootdumpPath().empty()) GTEST_SKIP() << "independent reader not run";
+  json theirs = Rootdump(copy);
+  EXPECT_EQ(TreeOf(theirs)["data"], TreeOf(a)["data"]);
+}
+
 TEST(BranchObject, BranchOldRefusesClassesItCannotStream) {
   testing_rl::ScratchDir dir("branchobject");
   TFile f((dir / "refused.root").c_str(), "recreate");
@@ -181,6 +218,7 @@ TEST(BranchObject, DumpAndCopyMatchTheIndependentReader) {
   EXPECT_EQ(tree["data"]["named"][1]["fName"], "name1");
   EXPECT_EQ(tree["data"]["named"][3]["fUniqueID"], 123456789) << "a null object is stored as a marked default one";
   EXPECT_EQ(tree["data"]["hist"][5]["fEntries"], 6);
+  EXPECT_EQ(tree["data"]["hist"][5]["fFunctions"]["arr"].size(), 2u);
   EXPECT_EQ(tree["branches"][0]["class"], "TBranchObject");
   EXPECT_EQ(tree["branches"][0]["leaves"][0]["type"], "TNamed");
 

@@ -147,7 +147,7 @@ Int_t TBranchObject::Fill() {
   } else if (fRawSource) {
     // A clone: the entry's bytes go where they were in the source's basket, since
     // references inside the object count from the basket's start. The source's basket
-    // boundaries are kept; an entry that would move is refused.
+    // boundaries are kept; an entry that would move (a longer basket key) is refused.
     auto* src = dynamic_cast<TBranchObject*>(fRawSource);
     if (!src) {
       Error("Fill", "branch %s: the source of the copy is not a TBranchObject", GetName());
@@ -158,6 +158,13 @@ Int_t TBranchObject::Fill() {
     const std::vector<uint8_t>& raw = src->RawEntry();
     StartEntry();
     rootlite::BranchImpl& m = *fImpl;
+    if (fWriteNev == 0 && fEntryOffsetLen > 0 && m.writeBuf.pos() < src->fReadOffset) {
+      // a basket begun inside one of the source's (the tree flushed its baskets there):
+      // the entry is found by its offset, the bytes before it are zero
+      size_t pad = src->fReadOffset - m.writeBuf.pos();
+      std::memset(m.writeBuf.Extend(pad), 0, pad);
+      m.writeOffsets.back() = static_cast<int32_t>(src->fReadOffset);
+    }
     if (m.writeBuf.pos() != src->fReadOffset) {
       if (fEntryOffsetLen > 0 && !m.writeOffsets.empty()) m.writeOffsets.pop_back();
       if (fWriteNev == 0) m.writeBuf.Clear();
