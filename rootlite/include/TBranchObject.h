@@ -28,7 +28,8 @@ class TBranchObject : public TBranch {
   ~TBranchObject() override;
 
   const char* GetClassName() const override { return fClassName.c_str(); }
-  // `add` is the address of a TObject* (null: the branch's own pointer).
+  // `add` is the address of a TObject* (null: the branch's own pointer). A split
+  // branch is not bound (diagnostic): its members are read through its sub-branches.
   void SetAddress(void* add) override;
   void ResetAddress() override;
   // The object of the entry last read (null for an entry that holds none).
@@ -56,6 +57,7 @@ class TBranchObject : public TBranch {
   // references inside an object count from the basket's start)
   size_t fReadOffset = 0;
   bool fReadFirstOfBasket = false;
+  bool fCopyOfSource = false;  // a clone's branch, filled from its source's entries
 };
 
 #endif

@@ -161,6 +161,25 @@ TEST(BranchObject, CloneRefusesEntriesThatWouldMove) {
   delete c;
 }
 
+// A clone whose source tree is gone writes nothing rather than default objects.
+TEST(BranchObject, CloneOfATreeThatIsGoneRefusesToFill) {
+  testing_rl::ScratchDir dir("branchobject");
+  std::string path = dir / "objects.root";
+  WriteObjects(path);
+  auto* in = new TFile(path.c_str());
+  auto* t = dynamic_cast<TTree*>(in->Get("t"));
+  ASSERT_NE(t, nullptr);
+  TFile out((dir / "gone.root").c_str(), "recreate");
+  TTree* c = t->CloneTree(0);
+  ASSERT_GT(t->GetEntry(0), 0);
+  ASSERT_GT(c->Fill(), 0);
+  delete in;  // deletes the source tree
+  testing_rl::CaptureDiagnostics diag;
+  EXPECT_EQ(c->GetBranch("named")->Fill(), -1);
+  EXPECT_NE(diag.joined().find("the tree it copies is gone"), std::string::npos) << diag.joined();
+  delete c;
+}
+
 // A tree that flushes its baskets inside one of the source's starts the next basket
 // with the entry at its place, the bytes before it left zero.
 TEST(BranchObject, CloneFlushedMidBasketReadsTheSame) {

@@ -48,6 +48,13 @@ TLeafObject* TBranchObject::Leaf() const {
 }
 
 void TBranchObject::SetAddress(void* add) {
+  if (add && fBranches.GetEntriesFast() > 0) {
+    // ROOT reads the members into the object through its sub-branches; this library does not
+    Error("SetAddress", "branch %s: a split %s is not read into an object; bind its member branches instead",
+          GetName(), fClassName.c_str());
+    return;
+  }
+  fCopyOfSource = false;
   InvalidatePlan();
   fRawSource = nullptr;
   fAddress = static_cast<char*>(add);
@@ -144,6 +151,9 @@ Int_t TBranchObject::Fill() {
     // the parent of a split object stores nothing itself
     ++fEntries;
     ++fEntryNumber;
+  } else if (fCopyOfSource && !fRawSource) {
+    Error("Fill", "branch %s: the tree it copies is gone; no entry is written", GetName());
+    return -1;
   } else if (fRawSource) {
     // A clone: the entry's bytes go where they were in the source's basket, since
     // references inside the object count from the basket's start. The source's basket
@@ -241,5 +251,6 @@ TBranch* TBranchObject::CloneStructure(TTree* tree, TBranch* parent) {
   for (TObject* o : fBranches) c->fBranches.Add(static_cast<TBranch*>(o)->CloneStructure(tree, c));
   c->SetAddress(nullptr);
   c->fRawSource = this;
+  c->fCopyOfSource = true;
   return c;
 }
