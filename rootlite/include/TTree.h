@@ -105,8 +105,13 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
       return BranchBasic(name, address, rootlite::DataTypeOf<T>(), bufsize);
     }
   }
+  // With the branch style 0 (SetBranchStyle), the old-style object branch of BranchOld.
   TBranch* Branch(const char* name, const char* classname, void* addobj, Int_t bufsize = 32000,
                   Int_t splitlevel = 99);
+  // ROOT's branch style: 1 (default) makes Branch(name, classname, ...) a TBranchElement,
+  // 0 a TBranchObject (BranchOld).
+  static Int_t GetBranchStyle() { return fgBranchStyle; }
+  static void SetBranchStyle(Int_t style = 1) { fgBranchStyle = style == 0 ? 0 : 1; }
   // ROOT's older object branch (TBranchObject with a TLeafObject) for an object of the
   // TObject-derived class `classname` at `*(TObject**)addobj` (null: the branch makes one).
   // Only unsplit branches are written: a split level above 0 is warned about and ignored.
@@ -245,6 +250,8 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   Long64_t fBytesSinceFlush = 0;
   std::vector<TTree*> fClones;
   TTree* fCloneSource = nullptr;
+ private:
+  static Int_t fgBranchStyle;
 };
 
 #endif

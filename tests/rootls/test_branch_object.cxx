@@ -213,6 +213,24 @@ TEST(BranchObject, CloneFlushedMidBasketReadsTheSame) {
   EXPECT_EQ(TreeOf(theirs)["data"], TreeOf(a)["data"]);
 }
 
+// Branch style 0 makes Branch(name, classname, ...) an old-style object branch.
+TEST(BranchObject, BranchStyleZeroMakesObjectBranches) {
+  testing_rl::ScratchDir dir("branchobject");
+  TFile f((dir / "style.root").c_str(), "recreate");
+  auto* t = new TTree("t", "");
+  TNamed* p = nullptr;  // the branch makes the object
+  ASSERT_EQ(TTree::GetBranchStyle(), 1);
+  TTree::SetBranchStyle(0);
+  TBranch* b = t->Branch("n", "TNamed", &p, 32000, 0);
+  TTree::SetBranchStyle(1);
+  ASSERT_NE(dynamic_cast<TBranchObject*>(b), nullptr);
+  ASSERT_NE(p, nullptr);
+  p->SetName("made by the branch");
+  ASSERT_GT(t->Fill(), 0);
+  std::vector<double>* v = nullptr;
+  EXPECT_NE(dynamic_cast<TBranchElement*>(t->Branch("v", &v)), nullptr) << "style 1 again";
+}
+
 TEST(BranchObject, BranchOldRefusesClassesItCannotStream) {
   testing_rl::ScratchDir dir("branchobject");
   TFile f((dir / "refused.root").c_str(), "recreate");

@@ -167,7 +167,10 @@ TBranch* TTree::BranchObject(const char* name, const char* classname, void** add
   return b;
 }
 
+Int_t TTree::fgBranchStyle = 1;
+
 TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, Int_t bufsize, Int_t splitlevel) {
+  if (fgBranchStyle == 0) return BranchOld(name, classname, addobj, bufsize, splitlevel < 0 ? 0 : splitlevel);
   return BranchObject(name, classname, static_cast<void**>(addobj), bufsize, splitlevel);
 }
 
