@@ -8,6 +8,7 @@
 #include "TTree.h"
 #include "TH1F.h"
 #include "TH2F.h"
+#include "TNamed.h"
 
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : ".";
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     t->Branch("a", a, "a[2]/F");
     t->Branch("s", s, "s/C");
     t->Branch("vec", &vec);
+    TNamed named("o", "an old-style object branch");
+    TNamed* obj = &named;
+    t->BranchOld("obj", "TNamed", &obj, 32000, 0);
     for (int k = 0; k < 30; ++k) {
       ts = 1000 + k;
       n = k % 4;
@@ -36,6 +40,8 @@ int main(int argc, char** argv) {
       a[0] = a[1] = k;
       std::snprintf(s, sizeof s, "s%d", k);
       vec->assign(k % 3, 1.5);
+      named.SetTitle(s);
+      obj = k == 7 ? nullptr : &named;  // a null object
       t->Fill();
     }
     t->Write();
