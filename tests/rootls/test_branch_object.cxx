@@ -180,6 +180,34 @@ TEST(BranchObject, CloneOfATreeThatIsGoneRefusesToFill) {
   delete c;
 }
 
+// A tree that declares more entries than its branches hold is copied as far as they go,
+// with an error, rather than filled on for the entries it lacks.
+TEST(BranchObject, CloneStopsWhereTheBranchesEnd) {
+  testing_rl::ScratchDir dir("branchobject");
+  std::string path = dir / "objects.root", damaged = dir / "more.root";
+  WriteObjects(path);
+  std::string bytes = testing_rl::ReadFile(path);
+  // the tree's fEntries follows its title and attributes; kEntries as a big-endian 64-bit number
+  size_t title = bytes.find("object branches");
+  ASSERT_NE(title, std::string::npos);
+  const std::string six = std::string(7, '\0') + std::string(1, static_cast<char>(kEntries));
+  size_t at = bytes.find(six, title);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, std::string("\0\0\0\x01\0\0\0\0", 8));  // 2^32 entries
+  testing_rl::WriteFile(damaged, bytes);
+  TFile in(damaged.c_str());
+  auto* t = dynamic_cast<TTree*>(in.Get("t"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetEntries(), 1LL << 32);
+  TFile out((dir / "copy.root").c_str(), "recreate");
+  testing_rl::CaptureDiagnostics diag;
+  TTree* c = t->CloneTree(-1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetEntries(), kEntries);
+  EXPECT_NE(diag.joined().find("branches hold only 6"), std::string::npos) << diag.joined();
+  delete c;
+}
+
 // A tree that flushes its baskets inside one of the source's starts the next basket
 // with the entry at its place, the bytes before it left zero.
 TEST(BranchObject, CloneFlushedMidBasketReadsTheSame) {

@@ -530,7 +530,14 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
   if (nentries != 0) {
     Long64_t n = nentries < 0 ? fEntries : std::min(nentries, fEntries);
     for (Long64_t i = 0; i < n; ++i) {
-      if (GetEntry(i, 1) < 0 || c->Fill() < 0) break;  // reported
+      Int_t r = GetEntry(i, 1);
+      if (r == 0 && fBranches.GetEntriesFast() > 0) {
+        // no branch holds the entry: the tree declares more than it stores
+        Error("CloneTree", "tree %s declares %lld entries, but its branches hold only %lld; those are copied",
+              GetName(), static_cast<long long>(fEntries), static_cast<long long>(i));
+        break;
+      }
+      if (r < 0 || c->Fill() < 0) break;  // reported
     }
   }
   return c;
