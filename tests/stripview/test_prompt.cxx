@@ -91,6 +91,12 @@ TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
        "named.GetName()\nnullptr\ndouble arr[3] = {1, 2.5, 3}; arr\n",
        "(const char *) \"abc\"\n(const char *) \"tag\"\n(TH1F *) nullptr\n(TNamed &) @ADDR\n(TNamed *) ADDR\n"
        "(const char *) \"a\"\n(std::nullptr_t) nullptr\n(double[3]) { 1.0000000, 2.5000000, 3.0000000 }\n"},
+      // a printed temporary stays alive (it was destroyed as it was kept, and its storage freed
+      // under the Value that printed it: heap corruption, now and then)
+      {"temporaries printed are kept",
+       "struct Noisy { int k = 7; ~Noisy() { printf(\"gone %d\\n\", k); } };\nNoisy()\nprintf(\"next\\n\");\n"
+       "double a[2] = {1, 2}; a\n\"x\"\nstd::string(\"s\")\n",
+       "(Noisy) @ADDR\nnext\n(double[2]) { 1.0000000, 2.0000000 }\n(const char *) \"x\"\n(std::string) \"s\"\n"},
       {"statements with ';' print nothing; void calls run",
        "int y = 1;\ny = 2;\nvoid hello() { printf(\"hello\\n\"); }\nhello()\nhello();\nprintf(\"y=%d\\n\", y); hello()\n",
        "hello\nhello\ny=2\nhello\n"},

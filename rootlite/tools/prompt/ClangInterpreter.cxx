@@ -35,7 +35,9 @@ struct ClangInterpreter::Impl {
   std::unique_ptr<llvm::TargetMachine> tm;  // for the optimisation passes
   unsigned inputs = 0;
   bool usedPch = false;
-  std::vector<clang::Value> kept;  // temporaries that were printed
+  // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
+  // move constructor of Value releases the storage it takes over, so Values are never moved).
+  std::vector<std::unique_ptr<clang::Value>> kept;
 };
 
 namespace {
@@ -423,7 +425,7 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     // A temporary object printed is kept, not destroyed: clang's Value looks
     // the destructor up in the JIT, which fails (and crashes) for classes
     // whose destructor only the standard library defines.
-    if (v.isManuallyAlloc()) fImpl->kept.push_back(std::move(v));
+    if (v.isManuallyAlloc()) fImpl->kept.push_back(std::make_unique<clang::Value>(v));
   }
   return r;
 }
