@@ -10,6 +10,7 @@
 #include "Rootls.h"
 #include "TError.h"
 #include "TFile.h"
+#include "TTree.h"
 #include "Testing.h"
 
 namespace {
@@ -143,4 +144,37 @@ TEST(Damaged, AbsurdCountsAreErrorsBeforeAllocation) {
   for (int i = 0; i < 4; ++i) h[100 + 6 + i] = "\x7f\xff\xff\x00"[i];  // fObjLen of the top record
   EXPECT_EQ(WalkImage(h, dir / "objlen.root", &err), 1);
   EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+}
+
+// A tree declaring far more entries than its branches hold (2^32 for 5): rootcp copies what
+// they hold and fails, rather than filling on for entries that are not there.
+TEST(Damaged, TreeDeclaringMoreEntriesThanItHolds) {
+  testing_rl::ScratchDir dir("damaged");
+  std::string path = dir / "five.root";
+  {
+    TFile f(path.c_str(), "RECREATE", "", 0);
+    auto* t = new TTree("t", "five entries here");
+    Int_t x = 0;
+    t->Branch("x", &x, "x/I");
+    for (x = 0; x < 5; ++x) t->Fill();
+    f.Write();
+  }
+  std::string bytes = testing_rl::ReadFile(path);
+  // fEntries (big-endian, 64 bits) follows the title and attributes in the tree's record
+  size_t at = std::string::npos;
+  for (size_t title = bytes.find("five entries here"); title != std::string::npos && at == std::string::npos;
+       title = bytes.find("five entries here", title + 1)) {
+    size_t e = bytes.find(std::string(7, '\0') + "\x05", title);
+    if (e != std::string::npos && e < title + 64) at = e;
+  }
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, std::string("\0\0\0\x01\0\0\0\0", 8));
+  std::string dst = dir / "copy.root";
+  testing_rl::WriteFile(dir / "more.root", bytes);
+  std::string src = dir / "more.root";
+  std::vector<const char*> argv = {"rootcp", src.c_str(), dst.c_str()};
+  std::ostringstream out, err;
+  EXPECT_EQ(rootlite::RunRootcp(static_cast<int>(argv.size()), argv.data(), out, err), 1);
+  EXPECT_NE(err.str().find("declares 4294967296 entries, but its branches hold only 5"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(dst));
 }

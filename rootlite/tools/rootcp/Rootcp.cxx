@@ -107,8 +107,16 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
     TTree* c = t->CloneTree(0, "");
     Long64_t n = t->GetEntries();
     for (Long64_t i = 0; i < n; ++i) {
-      if (t->GetEntry(i, 1) < 0) {
+      Int_t got = t->GetEntry(i, 1);
+      if (got < 0) {
         err << "rootcp: " << where << ": entry " << i << " cannot be read; " << i << " entries copied\n";
+        ok = false;
+        break;
+      }
+      if (got == 0 && t->GetListOfBranches()->GetEntriesFast() > 0) {
+        // no branch holds the entry: a damaged tree declaring more than it stores
+        err << "rootcp: " << where << ": the tree declares " << n << " entries, but its branches hold only " << i
+            << "; " << i << " entries copied\n";
         ok = false;
         break;
       }
