@@ -338,3 +338,20 @@ TEST(RNTupleLayout, FollowsEveryLocatorKindAndRefusesTheRest) {
       EXPECT_EQ(got.compare(r.first, r.end - r.first, src, r.first, r.end - r.first), 0) << r.first;
   }
 }
+
+// Records that cannot be walked one after the other (here the pages' record has lost its
+// length): the bytes the RNTuple refers to are copied alone, to the same offsets.
+TEST(RNTupleCopy, CopiesTheBytesAloneWhereRecordsCannotBeWalked) {
+  REQUIRE_SOURCE();
+  testing_rl::ScratchDir dir("rntuple-unwalkable");
+  std::string bytes = testing_rl::ReadFile(Source());
+  std::memset(&bytes[585], 0, 4);  // fNbytes of the record holding the pages
+  std::string in = dir / "in.root", copy = dir / "copy.root", out, err;
+  testing_rl::WriteFile(in, bytes);
+  ASSERT_EQ(RunTool(rootlite::RunRootcp, {in, copy}, &out, &err), 0) << err;
+  const Anchor a = ReadAnchor(in);
+  const std::string got = testing_rl::ReadFile(copy);
+  for (const auto& r : a.ranges)
+    EXPECT_EQ(got.compare(r.first, r.end - r.first, bytes, r.first, r.end - r.first), 0) << r.first;
+  EXPECT_EQ(ReadAnchor(copy).bytes, a.bytes);
+}

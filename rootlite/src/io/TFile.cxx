@@ -462,13 +462,19 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
     }
     where.clear();
     if (end == 0) return static_cast<Int_t>(anchors.size());
-    // whole records, from the one holding the first byte to the one holding the last
-    first = RecordHolding(src, first).first;
-    end = RecordHolding(src, end - 1).second;
   } catch (const rootlite::FormatError& e) {
     Error("CopyRNTupleDataFrom", "%s: cannot copy RNTuple%s%s: %s", source->GetName(), where.empty() ? "s" : " ",
           where.c_str(), e.what());
     return -1;
+  }
+  // Whole records, from the one holding the first byte to the one holding the last, so that the
+  // copy's records still follow one another. Where the source's records cannot be walked (a gap
+  // that is not marked free), the bytes referred to alone, which is all that readers follow.
+  try {
+    std::pair<int64_t, int64_t> a = RecordHolding(src, first), b = RecordHolding(src, end - 1);
+    first = a.first;
+    end = b.second;
+  } catch (const rootlite::FormatError&) {
   }
   auto& h = impl.Header();
   // The data goes at its offsets, after what this file holds; a free gap before it needs room for
