@@ -144,15 +144,13 @@ TEST(RNTupleCopy, RefusesWhatItCannotFollow) {
   const Anchor a = ReadAnchor(Source());
   ASSERT_GT(a.payload, 0) << "the fixture's anchor is stored uncompressed";
   // anchor fields (big-endian) after its byte count and version
-  const int64_t epoch = a.payload + 6, seekFooter = a.payload + 38, lenFooter = a.payload + 54;
-  auto put16 = [](std::string& s, int64_t at, uint16_t v) { rootlite::StoreBE<uint16_t>(reinterpret_cast<uint8_t*>(&s[at]), v); };
+  const int64_t seekFooter = a.payload + 38, lenFooter = a.payload + 54;
   auto put64 = [](std::string& s, int64_t at, uint64_t v) { rootlite::StoreBE<uint64_t>(reinterpret_cast<uint8_t*>(&s[at]), v); };
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
     const char* message;
   } cases[] = {
-      {"a pre-release format", [&](std::string& s) { put16(s, epoch, 0); }, "pre-release"},
       {"a footer beyond the end", [&](std::string& s) { put64(s, seekFooter, 1u << 30); }, "outside the file's data"},
       {"a footer length its blocks do not give", [&](std::string& s) { put64(s, lenFooter, 149); }, "RNTuple footer at offset 24504"},
       {"damaged footer blocks", [&](std::string& s) { s[24504 + 12] ^= 0x5a; }, "RNTuple footer at offset 24504"},
@@ -354,4 +352,26 @@ TEST(RNTupleCopy, CopiesTheBytesAloneWhereRecordsCannotBeWalked) {
   for (const auto& r : a.ranges)
     EXPECT_EQ(got.compare(r.first, r.end - r.first, bytes, r.first, r.end - r.first), 0) << r.first;
   EXPECT_EQ(ReadAnchor(copy).bytes, a.bytes);
+}
+
+// A pre-release format (epoch 0, here the fixture's anchor relabelled) is not followed: every
+// RBlob record of the file, where the embedding keeps envelopes and pages, goes to its offsets.
+TEST(RNTupleCopy, PreReleaseFormatsKeepEveryRBlobRecord) {
+  REQUIRE_SOURCE();
+  testing_rl::ScratchDir dir("rntuple-prerelease");
+  std::string bytes = testing_rl::ReadFile(Source());
+  const Anchor a = ReadAnchor(Source());
+  ASSERT_GT(a.payload, 0) << "the fixture's anchor is stored uncompressed";
+  bytes[a.payload + 7] = 0;  // the epoch (big-endian, after the byte count and version)
+  std::string in = dir / "in.root", copy = dir / "copy.root", out, err;
+  testing_rl::WriteFile(in, bytes);
+  ASSERT_EQ(RunTool(rootlite::RunRootcp, {in, copy}, &out, &err), 0) << err;
+  // the fixture's RBlob records: 232 (header) to 24588 (the footer's end)
+  const std::string got = testing_rl::ReadFile(copy);
+  ASSERT_GE(got.size(), 24588u);
+  EXPECT_EQ(got.compare(232, 24588 - 232, bytes, 232, 24588 - 232), 0);
+  std::string ls1, ls2;
+  ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", in}, &ls1, &err), 0) << err;
+  ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", copy}, &ls2, &err), 0) << err;
+  EXPECT_EQ(ls1, ls2);
 }

@@ -344,23 +344,24 @@ INSTANTIATE_TEST_SUITE_P(Files, Wide, ::testing::ValuesIn(kWide), [](const ::tes
   return n;
 });
 
-// rootcp -f over an existing file that it then cannot copy (an RNTuple of a pre-release format)
-// keeps the file as it was.
+// rootcp -f over an existing file that it then cannot copy (an RNTuple whose footer lies beyond
+// the end of the file) keeps the file as it was.
 TEST(WideRootcp, RefusedCopyKeepsTheFormerDestination) {
   std::string fixture = (WideDir() / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
   if (!fs::exists(fixture)) GTEST_SKIP() << "wide fixtures not found at " << WideDir() << " (set ROOTLITE_FIXTURES)";
   testing_rl::ScratchDir dir("wide-keep");
-  // the anchor's format epoch (big-endian, after its byte count and version) set to 0
+  // the anchor's fSeekFooter (big-endian, after its byte count, version and four version numbers
+  // and the header's three fields) moved to 1 GiB
   std::string bytes = testing_rl::ReadFile(fixture);
-  const size_t epoch = 24588 + 47 + 6;
-  ASSERT_EQ(bytes.substr(epoch, 2), std::string("\0\1", 2));
-  bytes[epoch + 1] = 0;
+  const size_t seekFooter = 24588 + 47 + 38;
+  ASSERT_EQ(bytes.substr(seekFooter, 8), std::string("\0\0\0\0\0\0\x5f\xb8", 8));
+  bytes[seekFooter + 4] = 0x40;
   std::string src = dir / "src.root", dst = dir / "dst.root";
   testing_rl::WriteFile(src, bytes);
   testing_rl::WriteFile(dst, "keep me");
   std::string out, err;
   EXPECT_EQ(RunTool(rootlite::RunRootcp, "rootcp", {"-f", src, dst}, &out, &err), 1);
-  EXPECT_NE(err.find("pre-release"), std::string::npos) << err;
+  EXPECT_NE(err.find("outside the file's data"), std::string::npos) << err;
   EXPECT_EQ(testing_rl::ReadFile(dst), "keep me");
   size_t files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++files;

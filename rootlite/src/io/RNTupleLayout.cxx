@@ -181,8 +181,9 @@ RNTupleLayout RNTupleLayout::Read(FileImpl& file, const uint8_t* anchor, size_t 
   b.ReadU16();  // major
   b.ReadU16();  // minor
   b.ReadU16();  // patch
-  if (out.epoch_ != 1)
-    ThrowFormat("RNTuple format %d (a pre-release) is not supported: only format 1 is", out.epoch_);
+  if (out.epoch_ == 0) return out;  // a pre-release: not followed
+  if (out.epoch_ != 1) ThrowFormat("RNTuple format %d is not supported: only format 1 is", out.epoch_);
+  out.followed_ = true;
   uint64_t seekHeader = b.ReadU64(), nbytesHeader = b.ReadU64(), lenHeader = b.ReadU64();
   uint64_t seekFooter = b.ReadU64(), nbytesFooter = b.ReadU64(), lenFooter = b.ReadU64();
   uint64_t maxKeySize = b.ReadU64();

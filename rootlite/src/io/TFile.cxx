@@ -433,6 +433,27 @@ std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
   rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record", static_cast<long long>(pos));
 }
 
+// The extent of the RBlob records of `src`, from the first to the last (0, 0 if none): where
+// an RNTuple embedded in the file keeps its envelopes and pages, whatever its format.
+std::pair<int64_t, int64_t> RBlobExtent(FileImpl& src) {
+  std::pair<int64_t, int64_t> extent{0, 0};
+  int64_t at = src.Header().fBEGIN, end = std::min<int64_t>(src.Header().fEND, src.FileSize());
+  while (at < end) {
+    uint8_t m[4];
+    src.ReadAt(at, m, 4);
+    int32_t nbytes = rootlite::LoadBE<int32_t>(m);
+    if (nbytes == 0 || nbytes == INT32_MIN)
+      rootlite::ThrowFormat("no record at offset %lld, where one should begin", static_cast<long long>(at));
+    int64_t next = at + (nbytes < 0 ? -static_cast<int64_t>(nbytes) : nbytes);
+    if (nbytes > 0 && src.ReadKeyHeaderAt(at).fClassName == "RBlob") {
+      if (extent.second == 0) extent.first = at;
+      extent.second = next;
+    }
+    at = next;
+  }
+  return extent;
+}
+
 }  // namespace
 
 Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
@@ -454,7 +475,15 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
       std::vector<uint8_t> rec;
       src.ReadRecordAt(key->GetSeekKey(), key->GetNbytes(), kh, rec);
       auto layout = rootlite::RNTupleLayout::Read(src, rec.data() + kh.fKeyLen, rec.size() - kh.fKeyLen);
-      for (const auto& r : layout.Ranges()) {
+      std::vector<rootlite::RNTupleLayout::Range> ranges = layout.Ranges();
+      if (!layout.Followed()) {
+        // A pre-release format, not followed: its data lies in the file's RBlob records, all of
+        // which are then copied.
+        auto blobs = RBlobExtent(src);
+        if (blobs.second == 0) rootlite::ThrowFormat("a pre-release RNTuple, and the file holds no RBlob records");
+        ranges.push_back({blobs.first, blobs.second});
+      }
+      for (const auto& r : ranges) {
         if (r.end == r.first) continue;
         first = first == 0 ? r.first : std::min(first, r.first);
         end = std::max(end, r.end);
