@@ -412,9 +412,10 @@ void FindRNTuples(TDirectoryFile* dir, const std::string& path, std::vector<std:
   }
 }
 
-// The extent of the record of `src` that holds byte `pos`, found by walking its records from
-// the start (free gaps are marked by a negative length).
-std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
+// Walks the records of `src` from the first (free gaps are marked by a negative length), calling
+// visit(start, end, free) for each until it returns true. Throws FormatError where no record is.
+template <typename Visit>
+void WalkRecords(FileImpl& src, Visit visit) {
   int64_t at = src.Header().fBEGIN, end = std::min<int64_t>(src.Header().fEND, src.FileSize());
   while (at < end) {
     uint8_t m[4];
@@ -423,34 +424,36 @@ std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
     if (nbytes == 0 || nbytes == INT32_MIN)
       rootlite::ThrowFormat("no record at offset %lld, where one should begin", static_cast<long long>(at));
     int64_t next = at + (nbytes < 0 ? -static_cast<int64_t>(nbytes) : nbytes);
-    if (pos < next) {
-      if (nbytes < 0)
-        rootlite::ThrowFormat("RNTuple data at offset %lld lies in free space", static_cast<long long>(pos));
-      return {at, next};
-    }
+    if (visit(at, next, nbytes < 0)) return;
     at = next;
   }
-  rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record", static_cast<long long>(pos));
+}
+
+// The extent of the record of `src` that holds byte `pos`.
+std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
+  std::pair<int64_t, int64_t> found{-1, -1};
+  WalkRecords(src, [&](int64_t at, int64_t next, bool free) {
+    if (pos >= next) return false;
+    if (free) rootlite::ThrowFormat("RNTuple data at offset %lld lies in free space", static_cast<long long>(pos));
+    found = {at, next};
+    return true;
+  });
+  if (found.first < 0)
+    rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record", static_cast<long long>(pos));
+  return found;
 }
 
 // The extent of the RBlob records of `src`, from the first to the last (0, 0 if none): where
 // an RNTuple embedded in the file keeps its envelopes and pages, whatever its format.
 std::pair<int64_t, int64_t> RBlobExtent(FileImpl& src) {
   std::pair<int64_t, int64_t> extent{0, 0};
-  int64_t at = src.Header().fBEGIN, end = std::min<int64_t>(src.Header().fEND, src.FileSize());
-  while (at < end) {
-    uint8_t m[4];
-    src.ReadAt(at, m, 4);
-    int32_t nbytes = rootlite::LoadBE<int32_t>(m);
-    if (nbytes == 0 || nbytes == INT32_MIN)
-      rootlite::ThrowFormat("no record at offset %lld, where one should begin", static_cast<long long>(at));
-    int64_t next = at + (nbytes < 0 ? -static_cast<int64_t>(nbytes) : nbytes);
-    if (nbytes > 0 && src.ReadKeyHeaderAt(at).fClassName == "RBlob") {
+  WalkRecords(src, [&](int64_t at, int64_t next, bool free) {
+    if (!free && src.ReadKeyHeaderAt(at).fClassName == "RBlob") {
       if (extent.second == 0) extent.first = at;
       extent.second = next;
     }
-    at = next;
-  }
+    return false;
+  });
   return extent;
 }
 
