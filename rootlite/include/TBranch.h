@@ -139,6 +139,11 @@ class TBranch : public TNamed, public TAttFill {
   Int_t AppendEntry(const uint8_t* data, size_t n);
   void StartEntry();
   Int_t FinishEntry(size_t n);
+  // The entry serialised straight into the open basket (StartEntry, EncodeEntry, FinishEntry):
+  // its bytes, or -1.
+  Int_t FillEncoded();
+  // Fills the sub-branches after this branch's `nbytes`: the total, or -1 if one fails.
+  Int_t FillSubBranches(Int_t nbytes);
   int32_t fBasketKeyLen = 0;
   // Writes the open basket, or with implicit MT queues it to be compressed on the
   // pool and written in turn (returning 0 then; a failure shows at a later call).

@@ -11,6 +11,19 @@
 
 namespace testing_rl {
 
+// Whether this build runs under AddressSanitizer (slow: tests that only compare contents skip there).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Folder of the real ROOT files ($ROOTLITE_FIXTURES, default ../shared/fixtures).
 std::string FixturesDir();
 // Path of fixtures/rootfiles/NAME; empty when the fixtures are absent.

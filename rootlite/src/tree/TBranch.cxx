@@ -802,13 +802,20 @@ Int_t TBranch::Fill() {
     const std::vector<uint8_t>& raw = fRawSource ? fRawSource->RawEntry() : fRawEntry;
     nbytes = AppendEntry(raw.data(), raw.size());
   } else {
-    // the entry is serialised straight into the open basket
-    StartEntry();
-    size_t before = fImpl->writeBuf.pos();
-    EncodeEntry(fImpl->writeBuf);
-    nbytes = FinishEntry(fImpl->writeBuf.pos() - before);
+    nbytes = FillEncoded();
   }
   if (nbytes < 0) return -1;
+  return FillSubBranches(nbytes);
+}
+
+Int_t TBranch::FillEncoded() {
+  StartEntry();
+  size_t before = fImpl->writeBuf.pos();
+  EncodeEntry(fImpl->writeBuf);
+  return FinishEntry(fImpl->writeBuf.pos() - before);
+}
+
+Int_t TBranch::FillSubBranches(Int_t nbytes) {
   for (Int_t i = 0, n = fBranches.GetEntriesFast(); i < n; ++i) {
     Int_t r = static_cast<TBranch*>(fBranches.UncheckedAt(i))->Fill();
     if (r < 0) return -1;

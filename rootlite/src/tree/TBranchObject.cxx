@@ -190,18 +190,10 @@ Int_t TBranchObject::Fill() {
     ++fEntryNumber;
     nbytes = static_cast<Int_t>(raw.size());
   } else {
-    StartEntry();
-    size_t before = fImpl->writeBuf.pos();
-    EncodeEntry(fImpl->writeBuf);
-    nbytes = FinishEntry(fImpl->writeBuf.pos() - before);
+    nbytes = FillEncoded();
     if (nbytes < 0) return -1;
   }
-  for (Int_t i = 0, n = fBranches.GetEntriesFast(); i < n; ++i) {
-    Int_t r = static_cast<TBranch*>(fBranches.UncheckedAt(i))->Fill();
-    if (r < 0) return -1;
-    nbytes += r;
-  }
-  return nbytes;
+  return FillSubBranches(nbytes);
 }
 
 void TBranchObject::ReadStreamer(rootlite::RBuffer& b) {
