@@ -95,8 +95,9 @@ TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
       // under the Value that printed it: heap corruption, now and then)
       {"temporaries printed are kept",
        "struct Noisy { int k = 7; ~Noisy() { printf(\"gone %d\\n\", k); } };\nNoisy()\nprintf(\"next\\n\");\n"
-       "double a[2] = {1, 2}; a\n\"x\"\nstd::string(\"s\")\n",
-       "(Noisy) @ADDR\nnext\n(double[2]) { 1.0000000, 2.0000000 }\n(const char *) \"x\"\n(std::string) \"s\"\n"},
+       "double a[2] = {1, 2}; a\n\"x\"\nstd::string(\"s\")\nstd::string(\"s\") + \"t\"\n",
+       "(Noisy) @ADDR\nnext\n(double[2]) { 1.0000000, 2.0000000 }\n(const char *) \"x\"\n(std::string) \"s\"\n"
+       "(std::string) \"st\"\n"},
       {"statements with ';' print nothing; void calls run",
        "int y = 1;\ny = 2;\nvoid hello() { printf(\"hello\\n\"); }\nhello()\nhello();\nprintf(\"y=%d\\n\", y); hello()\n",
        "hello\nhello\ny=2\nhello\n"},

@@ -255,6 +255,10 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
   std::string typeName = type.getAsString(policy);
   // a library's reserved typedef (libstdc++'s __string_type) says less than its type
   if (typeName.compare(0, 2, "__") == 0) typeName = canon.getAsString(policy);
+  // and std::string spelled out (a template's return type) is shown by its name, as ROOT does
+  for (const char* spelled : {"std::basic_string<char, std::char_traits<char>, std::allocator<char>>",
+                              "basic_string<char, char_traits<char>, allocator<char>>"})
+    if (typeName.compare(0, std::strlen(spelled), spelled) == 0) typeName.replace(0, std::strlen(spelled), "std::string");
   std::string shown;
 
   if (const auto* bt = llvm::dyn_cast<clang::BuiltinType>(canon.getTypePtr())) {
