@@ -33,7 +33,8 @@ test: build
 
 check-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DROOTLITE_SANITIZE=ON -DROOTLITE_BENCH=OFF -DROOTLITE_JSROOT=OFF -DROOTLITE_FAULT_INJECTION=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@# only the unit tests run here: build them (and what they need), not the tools and integration tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $$(cd $(ASAN_BUILD) && ctest -N -L unit | sed -n 's/^ *Test *#[0-9]*: //p')
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
 # ThreadSanitizer: only the libraries and tests of the tree and I/O layers, which
