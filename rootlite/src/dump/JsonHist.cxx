@@ -28,18 +28,19 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+json Doubles(const TArrayD& a) {
+  json v = json::array();
+  for (Int_t i = 0; i < a.GetSize(); ++i) v.push_back(Number(a.At(i)));
+  return v;
+}
+
 json Axis(const TAxis* a) {
   json o;
   o["nbins"] = a->GetNbins();
   o["min"] = Number(a->GetXmin());
   o["max"] = Number(a->GetXmax());
   o["title"] = Text(a->GetTitle());
-  if (a->IsVariableBinSize()) {
-    json e = json::array();
-    const TArrayD* b = a->GetXbins();
-    for (Int_t i = 0; i < b->GetSize(); ++i) e.push_back(Number(b->At(i)));
-    o["edges"] = e;
-  }
+  if (a->IsVariableBinSize()) o["edges"] = Doubles(*a->GetXbins());
   if (a->GetLabels() && a->GetLabels()->GetSize() > 0) {
     json l = json::array();
     for (Int_t i = 1; i <= a->GetNbins(); ++i) {
@@ -131,14 +132,10 @@ json DecodedFunction(const json& f) {
   std::string cls = Member(f, "_typename").is_string() ? Member(f, "_typename").get<std::string>() : "";
   json r;
   r["class"] = cls;
-  static const std::regex tf1("^(TF1|TF2|TF3|TF12)");
-  if (!std::regex_search(cls, tf1) || !f.contains("fNpar")) {
-    r["name"] = Member(f, "fName");
-    r["title"] = Member(f, "fTitle");
-    return r;
-  }
   r["name"] = Member(f, "fName");
   r["title"] = Member(f, "fTitle");
+  static const std::regex tf1("^(TF1|TF2|TF3|TF12)");
+  if (!std::regex_search(cls, tf1) || !f.contains("fNpar")) return r;
   r["xmin"] = Member(f, "fXmin");
   r["xmax"] = Member(f, "fXmax");
   r["npar"] = Member(f, "fNpar");
@@ -235,14 +232,7 @@ void DescribeHistogram(TObject* obj, json& o) {
   json c = json::array();
   for (Int_t i = 0; i < h->GetNcells(); ++i) c.push_back(Number(h->GetBinContent(i)));
   o["contents"] = c;
-  if (h->GetSumw2N() > 0) {
-    json s = json::array();
-    const TArrayD* w = h->GetSumw2();
-    for (Int_t i = 0; i < w->GetSize(); ++i) s.push_back(Number(w->At(i)));
-    o["sumw2"] = s;
-  } else {
-    o["sumw2"] = nullptr;
-  }
+  o["sumw2"] = h->GetSumw2N() > 0 ? Doubles(*h->GetSumw2()) : json(nullptr);
   Double_t st[4];
   h->GetStoredStats(st);
   json stats = {{"tsumw", Number(st[0])}, {"tsumw2", Number(st[1])}, {"tsumwx", Number(st[2])}, {"tsumwx2", Number(st[3])}};
@@ -267,24 +257,14 @@ void DescribeHistogram(TObject* obj, json& o) {
   o["minimum"] = Number(h->GetMinimumStored());
   o["maximum"] = Number(h->GetMaximumStored());
   if (prof) {
-    auto arr = [](const TArrayD& a) {
-      json v = json::array();
-      for (Int_t i = 0; i < a.GetSize(); ++i) v.push_back(Number(a.At(i)));
-      return v;
-    };
-    o["profile"] = {{"binentries", arr(prof->GetBinEntriesArray())},
-                    {"binsumw2", arr(prof->GetBinSumw2Array())},
+    o["profile"] = {{"binentries", Doubles(prof->GetBinEntriesArray())},
+                    {"binsumw2", Doubles(prof->GetBinSumw2Array())},
                     {"errormode", prof->GetErrorMode()},
                     {"ymin", Number(prof->GetYmin())},
                     {"ymax", Number(prof->GetYmax())}};
   }
   if (prof2) {
-    auto arr = [](const TArrayD& a) -> json {
-      if (a.GetSize() == 0) return nullptr;
-      json v = json::array();
-      for (Int_t i = 0; i < a.GetSize(); ++i) v.push_back(Number(a.At(i)));
-      return v;
-    };
+    auto arr = [](const TArrayD& a) { return a.GetSize() == 0 ? json(nullptr) : Doubles(a); };
     o["profile"] = {{"binentries", arr(prof2->GetBinEntriesArray())},
                     {"binsumw2", arr(prof2->GetBinSumw2Array())},
                     {"errormode", prof2->GetErrorMode()},
