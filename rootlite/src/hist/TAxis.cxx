@@ -289,23 +289,16 @@ void TAxis::ReadStreamer(rootlite::RBuffer& b) {
     delete fLabels;
     fLabels = nullptr;
   }
-  if (h.version < 9) {
-    b.CheckByteCount(h, "TAxis");
-    if (fNbins < 1) rootlite::ThrowFormat("axis %s has %d bins", GetName(), fNbins);
-    if (fXbins.GetSize() != 0 && fXbins.GetSize() != fNbins + 1)
-      rootlite::ThrowFormat("axis %s has %d bins but %d bin edges", GetName(), fNbins, fXbins.GetSize());
-    if (fFirst < 0 || fFirst > fNbins + 1) fFirst = 0;
-    if (fLast < 0 || fLast > fNbins + 1) fLast = 0;
-    return;
+  if (h.version >= 9) {  // the labels
+    auto take = [&b](rootlite::ReadObjectResult r) -> TObject* {
+      return (r.object && r.isNew && b.Claim(r.object)) ? r.object : nullptr;
+    };
+    TObject* labels = take(rootlite::ReadObjectAny(b));
+    fLabels = dynamic_cast<THashList*>(labels);
+    if (labels && !fLabels) delete labels;
+    if (fLabels) fLabels->SetOwner(kTRUE);
+    if (h.version >= 10) delete take(rootlite::ReadObjectAny(b));  // fModLabs: label changes for drawing
   }
-  auto take = [&b](rootlite::ReadObjectResult r) -> TObject* {
-    return (r.object && r.isNew && b.Claim(r.object)) ? r.object : nullptr;
-  };
-  TObject* labels = take(rootlite::ReadObjectAny(b));
-  fLabels = dynamic_cast<THashList*>(labels);
-  if (labels && !fLabels) delete labels;
-  if (fLabels) fLabels->SetOwner(kTRUE);
-  if (h.version >= 10) delete take(rootlite::ReadObjectAny(b));  // fModLabs: label changes for drawing
   b.CheckByteCount(h, "TAxis");
   if (fNbins < 1) rootlite::ThrowFormat("axis %s has %d bins", GetName(), fNbins);
   if (fXbins.GetSize() != 0 && fXbins.GetSize() != fNbins + 1)
