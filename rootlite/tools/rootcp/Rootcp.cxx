@@ -30,10 +30,6 @@ const char* kUsage =
     "  -c sets DST's compression (100*algorithm+level; default: SRC's; RNTuples keep theirs).\n"
     "  -f replaces an existing DST.\n";
 
-bool IsRNTupleClass(const std::string& cls) {
-  return cls == "ROOT::RNTuple" || cls == "ROOT::Experimental::RNTuple";
-}
-
 bool IsTreeClass(const std::string& cls) {
   const rootlite::ClassInfo* info = rootlite::FindClassInfo(cls.c_str());
   return info && info->InheritsFrom("TTree");
@@ -67,16 +63,9 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
       ok = CopyDirectory(sub, dsub, src, err, where + "/") && ok;
       continue;
     }
-    if (IsRNTupleClass(cls)) {
-      // its data was copied first, to the offsets its anchor names (CopyRNTupleDataFrom)
-      if (!to->CopyKeyAsStored(k)) {
-        if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot copy " << where << " (" << cls << ")\n";
-        ok = false;
-      }
-      continue;
-    }
     if (!IsTreeClass(cls)) {
-      // Everything but trees and directories holds no file offsets: copied as stored, it reads the
+      // Everything but trees and directories holds no file offsets (but RNTuple anchors, whose
+      // data CopyRNTupleDataFrom put at the offsets they name): copied as stored, it reads the
       // same whatever this library can rewrite. Objects it can read are read first, so that a
       // damaged one is reported rather than copied.
       if (rootlite::FindClassInfo(cls.c_str())) {
@@ -104,23 +93,17 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
       continue;
     }
     TDirectory::TContext ctx(to);
-    TTree* c = t->CloneTree(0, "");
-    Long64_t n = t->GetEntries();
-    for (Long64_t i = 0; i < n; ++i) {
-      Int_t got = t->GetEntry(i, 1);
-      if (got < 0) {
-        err << "rootcp: " << where << ": entry " << i << " cannot be read; " << i << " entries copied\n";
-        ok = false;
-        break;
-      }
-      if (got == 0 && t->GetListOfBranches()->GetEntriesFast() > 0) {
-        // no branch holds the entry: a damaged tree declaring more than it stores
-        err << "rootcp: " << where << ": the tree declares " << n << " entries, but its branches hold only " << i
-            << "; " << i << " entries copied\n";
-        ok = false;
-        break;
-      }
-      if (c->Fill() < 0 && to->GetFile()->TestBit(TFile::kWriteError)) break;
+    // every entry the branches hold: CloneTree stops, with a diagnostic, at one it cannot read
+    // or copy, and at the end of what the branches hold
+    TTree* c = t->CloneTree(-1, "");
+    if (!c) {
+      err << "rootcp: cannot copy tree " << where << "\n";
+      ok = false;
+      continue;
+    }
+    if (c->GetEntries() < t->GetEntries() && !to->GetFile()->TestBit(TFile::kWriteError)) {
+      err << "rootcp: " << where << ": " << c->GetEntries() << " of " << t->GetEntries() << " entries copied\n";
+      ok = false;
     }
     if (c->FlushBaskets() < 0 || to->WriteTObject(c, k->GetName()) <= 0) {
       if (!to->GetFile()->TestBit(TFile::kWriteError)) err << "rootcp: cannot write tree " << where << "\n";
