@@ -90,6 +90,8 @@ class TFile : public TDirectoryFile {
   bool OpenBackend(const void* memData, size_t memSize);
   // A new file: its header and top directory record.
   bool CreateTopDirectory();
+  // Whether the file holds its top directory record only (a new file, nothing written to it since).
+  bool NothingWrittenYet() const;
   // (Re)writes the top directory record at the start of the file, which then ends with it.
   bool WriteTopRecord(const std::string& name, const std::string& title);
   // Records `name` (see SetRecordedName) with the UUID derived from it, and writes the top record.

@@ -56,6 +56,7 @@ class FileImpl {
   void SetRecordedName(std::string name) { recorded_ = std::move(name); }
   TFile* Owner() const { return owner_; }
   FileHeader& Header() { return header_; }
+  const FileHeader& Header() const { return header_; }
   bool Writable() const { return writable_; }
   int64_t FileSize() const { return backend_ ? backend_->Size() : 0; }
   Backend* GetBackend() { return backend_.get(); }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <cerrno>
@@ -151,12 +152,17 @@ bool TFile::RecordAs(const std::string& name, const std::string& title) {
 Bool_t TFile::SetRecordedName(const char* name) {
   auto& impl = *fImpl;
   if (!name || !*name || !IsWritable() || impl.HasWriteError()) return kFALSE;
-  bool fresh = impl.Header().fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
-  if (!fresh) {
+  if (!NothingWrittenYet()) {
     Error("SetRecordedName", "%s: the name is recorded before anything else is written", GetName());
     return kFALSE;
   }
   return RecordAs(name, GetTitle());
+}
+
+bool TFile::NothingWrittenYet() const {
+  const auto& impl = *fImpl;
+  return impl.Header().fEND == impl.TopRecordEnd() &&
+         GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
 }
 
 bool TFile::WriteTopRecord(const std::string& name, const std::string& title) {
@@ -429,17 +435,22 @@ void WalkRecords(FileImpl& src, Visit visit) {
   }
 }
 
-// The extent of the record of `src` that holds byte `pos`.
-std::pair<int64_t, int64_t> RecordHolding(FileImpl& src, int64_t pos) {
+// From the start of the record of `src` that holds byte `first` to the end of the one that
+// holds byte `last`.
+std::pair<int64_t, int64_t> RecordsHolding(FileImpl& src, int64_t first, int64_t last) {
   std::pair<int64_t, int64_t> found{-1, -1};
   WalkRecords(src, [&](int64_t at, int64_t next, bool free) {
+    int64_t pos = found.first < 0 ? first : last;
     if (pos >= next) return false;
     if (free) rootlite::ThrowFormat("RNTuple data at offset %lld lies in free space", static_cast<long long>(pos));
-    found = {at, next};
+    if (found.first < 0) found.first = at;
+    if (last >= next) return false;
+    found.second = next;
     return true;
   });
-  if (found.first < 0)
-    rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record", static_cast<long long>(pos));
+  if (found.second < 0)
+    rootlite::ThrowFormat("RNTuple data at offset %lld lies beyond the file's last record",
+                          static_cast<long long>(found.first < 0 ? first : last));
   return found;
 }
 
@@ -471,6 +482,7 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
   auto& src = source->Impl();
   int64_t first = 0, end = 0;
   std::string where;
+  std::pair<int64_t, int64_t> blobs{-1, -1};  // the RBlob records, found once if needed
   try {
     for (auto& [key, path] : anchors) {
       where = path;
@@ -482,7 +494,7 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
       if (!layout.Followed()) {
         // A pre-release format, not followed: its data lies in the file's RBlob records, all of
         // which are then copied.
-        auto blobs = RBlobExtent(src);
+        if (blobs.first < 0) blobs = RBlobExtent(src);
         if (blobs.second == 0) rootlite::ThrowFormat("a pre-release RNTuple, and the file holds no RBlob records");
         ranges.push_back({blobs.first, blobs.second});
       }
@@ -503,9 +515,7 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
   // copy's records still follow one another. Where the source's records cannot be walked (a gap
   // that is not marked free), the bytes referred to alone, which is all that readers follow.
   try {
-    std::pair<int64_t, int64_t> a = RecordHolding(src, first), b = RecordHolding(src, end - 1);
-    first = a.first;
-    end = b.second;
+    std::tie(first, end) = RecordsHolding(src, first, end - 1);
   } catch (const rootlite::FormatError&) {
   }
   auto& h = impl.Header();
@@ -520,8 +530,7 @@ Int_t TFile::CopyRNTupleDataFrom(TFile* source) {
       top = src.ReadKeyHeaderAt(src.Header().fBEGIN);
     } catch (const rootlite::FormatError&) {
     }
-    bool fresh = h.fEND == impl.TopRecordEnd() && GetListOfKeys()->GetSize() == 0 && impl.Gaps().empty();
-    if (!fresh || top.fName.empty() || !RecordAs(top.fName, top.fTitle) || !fits()) {
+    if (!NothingWrittenYet() || top.fName.empty() || !RecordAs(top.fName, top.fTitle) || !fits()) {
       if (!impl.HasWriteError())
         Error("CopyRNTupleDataFrom", "%s: no room for the RNTuple data of %s at offset %lld, after the %lld bytes this file holds",
               GetName(), source->GetName(), static_cast<long long>(first), static_cast<long long>(h.fEND));
