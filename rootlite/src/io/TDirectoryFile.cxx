@@ -34,11 +34,10 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
   fFile = mother->GetFile();
   auto& impl = fFile->Impl();
   fRecord->fDatimeC = fRecord->fDatimeM = rootlite::DatimeNow();
-  // seeded by the file's recorded name and this directory's path in it
-  std::string path = GetPathString();
+  // seeded by the file's recorded name and this directory's path in it ("<file>:/a/b" holds
+  // the name the file was opened with)
   const std::string& file = impl.RecordedName();
-  if (path.compare(0, std::strlen(fFile->GetName()), fFile->GetName()) == 0) path.replace(0, std::strlen(fFile->GetName()), file);
-  fRecord->fUUID = rootlite::NewUUID(file + ":" + path);
+  fRecord->fUUID = rootlite::NewUUID(file + ":" + file + GetPathString().substr(std::strlen(fFile->GetName())));
   fRecord->fSeekParent = fFile->GetSeekDir();
   rootlite::KeyHeader h = rootlite::MakeKeyHeader(impl.KeyVersion(), "TDirectory", GetName(), GetTitle(),
                                                   mother->GetSeekDir(), mother->NextCycle(GetName()));
