@@ -412,8 +412,8 @@ void FindRNTuples(TDirectoryFile* dir, const std::string& path, std::vector<std:
     if (IsRNTupleClass(k->GetClassName())) {
       out.emplace_back(k, where);
     } else if (std::strcmp(k->GetClassName(), "TDirectory") == 0 || std::strcmp(k->GetClassName(), "TDirectoryFile") == 0) {
-      std::string spec = std::string(k->GetName()) + ";" + std::to_string(k->GetCycle());
-      if (auto* sub = dynamic_cast<TDirectoryFile*>(dir->Get(spec.c_str()))) FindRNTuples(sub, where + "/", out);
+      std::string nameCycle = std::string(k->GetName()) + ";" + std::to_string(k->GetCycle());
+      if (auto* sub = dynamic_cast<TDirectoryFile*>(dir->Get(nameCycle.c_str()))) FindRNTuples(sub, where + "/", out);
     }
   }
 }
