@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "RunTruth.h"
 #include "TBranch.h"
 #include "TFile.h"
 #include "TKey.h"
@@ -68,11 +69,10 @@ struct Size {
 const std::vector<Size> kSizes = {{"small", 66700}, {"medium", 667000}, {"large", 6670000}};
 
 std::map<std::string, std::string> ReadTruth(const std::string& path) {
-  std::map<std::string, std::string> t;
-  std::ifstream in(path);
-  std::string k, v;
-  while (in >> k && std::getline(in, v)) t[k] = v.substr(v.find_first_not_of(' '));
-  return t;
+  beamjoin::RunTruth truth;
+  std::string error;
+  if (!beamjoin::ReadRunTruth(path, truth, error)) std::fprintf(stderr, "beamjoin_bench: truth file %s\n", error.c_str());
+  return truth.values;
 }
 
 int Run(const std::string& cmd) {

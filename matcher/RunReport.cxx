@@ -15,14 +15,16 @@
 #include "TH1D.h"
 #include "TH1F.h"
 #include "TTree.h"
+#include "JoinRules.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChannels = 512;
-constexpr unsigned long long kCalibrationWindow = 1000, kMatchWindow = 5;
-constexpr int kCalibrationTriggers = 10000;
+using beamjoin::kCalibrationTriggers;
+using beamjoin::kCalibrationWindow;
+using beamjoin::kChannels;
+constexpr unsigned long long kMatchWindow = beamjoin::kMatchingWindow;
 constexpr int kSlices = 100;
 // ROOT colours and markers
 constexpr short kBlack = 1, kRed = 2, kBlue = 4, kMagenta = 6, kOrange = 807, kGray = 922;
@@ -65,32 +67,26 @@ std::string List(const std::vector<int>& v, size_t max = 20) {
   return s.empty() ? "none" : s;
 }
 
-// Trigger time of the matching pass: timestamp minus the offset through double,
-// truncated toward zero and taken modulo 2^64.
-unsigned long long TriggerTime(unsigned long long ts, double offset) {
-  double x = static_cast<double>(ts) - offset;
-  if (x >= 18446744073709551616.0) return 0;
-  if (x >= 0) return static_cast<unsigned long long>(x);
-  return static_cast<unsigned long long>(static_cast<long long>(x));
-}
+// The telescope's track times, read into memory, as the track search reads them.
+struct TrackTimes {
+  const std::vector<unsigned long long>& times;
+  long long loaded = 0;
+  long long Count() const { return static_cast<long long>(std::min<size_t>(times.size(), 0x7fffffff)); }
+  bool Load(long long m) {
+    loaded = m;
+    return true;
+  }
+  unsigned long long Time() const { return times[loaded]; }
+};
 
-// The cursor-driven track search: visits the tracks from cur up to the first one more
-// than w after t (included), calling step(m, d); moves cur to just before that one.
+// The cursor-driven track search of beamjoin over the track times in memory.
 template <class Step>
 void TrackSearch(const std::vector<unsigned long long>& tracks, unsigned long long t, unsigned long long w,
                  long long& cur, Step step) {
-  const long long n = static_cast<long long>(std::min<size_t>(tracks.size(), 0x7fffffff));
-  bool stop = false;
-  for (long long m = cur; m < n && !stop; ++m) {
-    unsigned long long c = tracks[m] >> 12;
-    unsigned long long d = t > c ? t - c : c - t;
-    if (c > t && d > w) {
-      stop = true;
-      cur = m - 1;
-    }
-    step(m, c, d);
-  }
-  if (cur < 0) cur = 0;
+  TrackTimes times{tracks};
+  Long64_t pos = cur;
+  beamjoin::TrackSearch(times, t, w, pos, false, step);
+  cur = pos;
 }
 
 template <class T>
@@ -194,7 +190,7 @@ void RunReport::NoiseFigures() {
   std::vector<Fit> fits;  // chi2/ndf of the stored fit, infinite for a failed one
   std::vector<char> fitted(kChannels, 0);
   for (int l = 0; l < kChannels; ++l) {
-    if (mean->GetBinContent(l) == -1000) {
+    if (mean->GetBinContent(l) == beamjoin::kDeadChannelMark) {
       dead.push_back(l);
       continue;
     }
@@ -274,7 +270,8 @@ void RunReport::NoiseFigures() {
   f.caption = std::to_string(kChannels) + " channels: " + std::to_string(widths.size()) +
               " fitted, median width " + Fmt("%.2f", medW) + " (robust spread " + Fmt("%.2f", sW) +
               "), median mean " + Fmt("%.2f", medM) + " (channel l is X bin l of the noise histogram, as beamjoin " +
-              "reads it, so channel 0 is its underflow bin). Red triangles: dead channels (fewer than 10 entries, " +
+              "reads it, so channel 0 is its underflow bin). Red triangles: dead channels (fewer than " +
+              std::to_string(beamjoin::kMinNoiseEntries) + " entries, " +
               "not fitted): " + List(dead) + ". Orange squares: fits that failed: " + List(unfitted) +
               ". Magenta circles: outliers, more than 5 robust standard deviations from the median: " +
               List(outliers) + ".";
@@ -428,7 +425,7 @@ void RunReport::InputFigures() {
   const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
   // the calibration histogram, filled as beamjoin fills it
   auto* h1 = Book<TH1F>("h1", "Time-offset calibration;|trigger time - coarse track time| [counts];track-trigger pairs",
-                        1000, -1000, 1000);
+                        beamjoin::kCalibrationBins, beamjoin::kCalibrationLow, beamjoin::kCalibrationHigh);
   long long cur = 0;
   const long long bound = std::min<long long>(ntrig, kCalibrationTriggers);
   for (long long j = 0; j < bound; ++j)
@@ -436,26 +433,28 @@ void RunReport::InputFigures() {
                 [&](long long, unsigned long long, unsigned long long d) { h1->Fill(static_cast<double>(d)); });
   const int b = h1->GetMaximumBin();
   const double offset = b > 0 && b < h1->GetNbinsX() ? h1->GetBinCenter(b) : 0.0;
-  auto* peak = Book<TH1F>("h1_peak", "offset found", 1000, -1000, 1000);
+  auto* peak = Book<TH1F>("h1_peak", "offset found", beamjoin::kCalibrationBins, beamjoin::kCalibrationLow,
+                          beamjoin::kCalibrationHigh);
   peak->SetBinContent(b, h1->GetBinContent(b));
   peak->SetFillColor(kRed);
   peak->SetLineColor(kRed);
   peak->SetStats(false);
-  h1->GetXaxis()->SetRangeUser(0, 1000);
+  h1->GetXaxis()->SetRangeUser(0, beamjoin::kCalibrationHigh);
   h1->SetLineColor(kBlue);
   h1->SetStats(false);
   Figure& fc = AddFigure("calibration", "Time-offset calibration", 1000, 500);
   fc.canvas->SetLogy();
   h1->Draw("hist");
   peak->Draw("hist same");
-  fc.caption = "The calibration histogram recomputed from the inputs as beamjoin fills it: the differences of every " +
-               std::string("trigger-track pair visited with a window of 1000 over the first ") +
+  fc.caption = std::string("The calibration histogram recomputed from the inputs as beamjoin fills it: the ") +
+               "differences of every trigger-track pair visited with a window of " + std::to_string(kCalibrationWindow) + " over the first " +
                std::to_string(bound) + " triggers. Peak in bin " + std::to_string(b) + " (red) with " +
                Fmt("%.0f", h1->GetBinContent(b)) + " of " + Fmt("%.0f", h1->GetEntries()) +
                " pairs: time offset " + Fmt("%g", offset) + ".";
   fNumbers.emplace_back("offset", JsonNumber(offset));
   if (h1->GetBinContent(b) <= 0)
-    Warn("no trigger-track pair of the calibration lies within 1000 counts: the time offset is " + Fmt("%g", offset) +
+    Warn("no trigger-track pair of the calibration lies within " + std::to_string(kCalibrationWindow) +
+         " counts: the time offset is " + Fmt("%g", offset) +
          " and matching cannot work");
 
   // the signed residuals of the matched tracks along the run, and a straight line through them
@@ -464,10 +463,10 @@ void RunReport::InputFigures() {
   long long matchedTracks = 0, matchedTriggers = 0;
   cur = 0;
   for (long long k = 0; k < ntrig; ++k) {
-    const unsigned long long t = TriggerTime(fTimestamps[k], offset);
+    const unsigned long long t = beamjoin::TriggerTime(fTimestamps[k], offset);
     int found = 0;
     TrackSearch(fTrackTimes, t, kMatchWindow, cur, [&](long long, unsigned long long c, unsigned long long d) {
-      if (static_cast<double>(kMatchWindow) > static_cast<double>(d)) {
+      if (beamjoin::Matched(d, kMatchWindow)) {
         const double r = static_cast<double>(static_cast<long long>(t - c));
         const double x = static_cast<double>(k);
         ++found;

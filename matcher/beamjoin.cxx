@@ -44,15 +44,17 @@
 #include "TLeaf.h"
 #include "TROOT.h"
 #include "TTree.h"
+#include "JoinRules.h"
 
 namespace {
 
+using beamjoin::kCalibrationTriggers;
+using beamjoin::kCalibrationWindow;
+using beamjoin::kChannels;
+using beamjoin::kMatchingWindow;
+
 // Value of dtime before the first matched track: never a real (absolute) difference.
 constexpr Double_t kNoMatchDtime = -1;
-constexpr Int_t kCalibrationTriggers = 10000;
-constexpr ULong64_t kCalibrationWindow = 1000;
-constexpr ULong64_t kMatchingWindow = 5;
-constexpr Int_t kChannels = 512;
 
 // The run's state: file names, files, trees, histograms, and the records bound
 // to the branches.
@@ -177,49 +179,17 @@ bool SameFile(const char* a, const char* b) {
 
 bool OutputFailed(const Run& run) { return run.outFile && run.outFile->TestBit(TFile::kWriteError); }
 
-// Track search: walks the track tree from the cursor `pos` for the trigger at
-// time t. Visits tracks up to and including the first one more than `window`
-// after the trigger (or to the last track); `step` runs for every visited
-// track with the absolute difference d. A stop moves the cursor to the track
-// before the stopping one (never below 0). With `checkRead`, a failed track
-// read ends the search and leaves the cursor as it was. Returns false when a
-// track read failed (noted in run.badTrack).
-template <typename Step>
-bool TrackSearch(Run& run, ULong64_t t, ULong64_t window, Int_t& pos, bool checkRead, Step step) {
-  Int_t m = pos;
-  bool stop = false, readFailed = false;
-  while (m < run.trackCount && !stop) {
-    Int_t nbytes = run.tracks->GetEntry(m, 0);
-    if (nbytes < 1) {
-      readFailed = true;
-      if (run.badTrack < 0) run.badTrack = m;
-      if (checkRead) return false;
-    }
-    ULong64_t c = run.TkTime >> 12;
-    ULong64_t d = 0;
-    if (t > c) d = t - c;
-    else if (c > t) d = c - t;
-    if (c > t && d > window) {
-      stop = true;
-      pos = m - 1;
-    }
-    step(d);
-    ++m;
+// The track tree as the track search reads it; a failed read is noted in run.badTrack.
+struct TrackTree {
+  Run& run;
+  Long64_t Count() const { return run.trackCount; }
+  bool Load(Long64_t m) {
+    if (run.tracks->GetEntry(m, 0) >= 1) return true;
+    if (run.badTrack < 0) run.badTrack = static_cast<Int_t>(m);
+    return false;
   }
-  if (pos < 0) pos = 0;
-  return !readFailed;
-}
-
-// The offset-corrected trigger time: timestamps - offset through double,
-// truncated toward zero, negative values wrapping modulo 2^64.
-ULong64_t TriggerTime(ULong64_t timestamps, Double_t offset) {
-  Double_t x = static_cast<Double_t>(timestamps) - offset;
-  if (!(x < 18446744073709551616.0)) return 0;  // 2^64 or more, or NaN
-  if (x >= 0) return static_cast<ULong64_t>(x);
-  Double_t tr = std::trunc(x);
-  if (tr > -9223372036854775808.0) return static_cast<ULong64_t>(static_cast<Long64_t>(tr));
-  return static_cast<ULong64_t>(std::fmod(tr, 18446744073709551616.0) + 18446744073709551616.0);
-}
+  ULong64_t Time() const { return run.TkTime; }
+};
 
 void ProgressMessage(Int_t k, Int_t pos) {
   std::cout << "\nprocessing " << k << " curr_pos: " << pos << " " << std::endl;
@@ -227,16 +197,17 @@ void ProgressMessage(Int_t k, Int_t pos) {
 
 // Calibration: the time offset from the peak of the trigger-track time differences.
 void CalibrationPass(Run& run) {
-  Int_t pos = 0;
+  TrackTree tracks{run};
+  Long64_t pos = 0;
   Int_t bound = run.triggerCount < kCalibrationTriggers ? run.triggerCount : kCalibrationTriggers;
   for (Int_t j = 0; j < bound; ++j) {
     if (run.clusters->GetEntry(j, 0) < 1) {
       run.calibrationBadTrigger = j;
       break;
     }
-    if (j % 1000 == 0) ProgressMessage(j, pos);
-    TrackSearch(run, run.timestamps, run.timeWindow, pos, false,
-                [&run](ULong64_t d) { run.h1->Fill(static_cast<Double_t>(d)); });
+    if (j % 1000 == 0) ProgressMessage(j, static_cast<Int_t>(pos));
+    beamjoin::TrackSearch(tracks, run.timestamps, run.timeWindow, pos, false,
+                          [&run](Long64_t, ULong64_t, ULong64_t d) { run.h1->Fill(static_cast<Double_t>(d)); });
   }
   run.timeOffset = 0.0;
   Int_t b = run.h1->GetMaximumBin();
@@ -256,22 +227,23 @@ void CalibrationPass(Run& run) {
 
 // Matching: one output entry per trigger with the tracks within the window.
 void MatchingPass(Run& run) {
+  TrackTree tracks{run};
   Int_t found = 0;
-  Int_t pos = 0;
+  Long64_t pos = 0;
   for (Int_t k = 0; k < run.triggerCount; ++k) {
     if (run.clusters->GetEntry(k, 0) < 1) {
       run.matchingBadTrigger = k;
       break;
     }
-    if (k % 10000 == 0) ProgressMessage(k, pos);
-    ULong64_t t = TriggerTime(run.timestamps, run.timeOffset);
+    if (k % 10000 == 0) ProgressMessage(k, static_cast<Int_t>(pos));
+    ULong64_t t = beamjoin::TriggerTime(run.timestamps, run.timeOffset);
     run.vec_trk_x->clear();
     run.vec_trk_y->clear();
     run.vec_trk_tx->clear();
     run.vec_trk_ty->clear();
     run.vec_trk_chi2ndf->clear();
-    bool tracksRead = TrackSearch(run, t, run.timeWindow, pos, true, [&run](ULong64_t d) {
-      if (static_cast<Double_t>(run.timeWindow) > static_cast<Double_t>(d)) {
+    bool tracksRead = beamjoin::TrackSearch(tracks, t, run.timeWindow, pos, true, [&run](Long64_t, ULong64_t, ULong64_t d) {
+      if (beamjoin::Matched(d, run.timeWindow)) {
         run.dtime = static_cast<Double_t>(d);
         run.vec_trk_x->push_back(run.TkX);
         run.vec_trk_y->push_back(run.TkY);
@@ -307,8 +279,8 @@ void NoiseFit(Run& run) {
     p->GetXaxis()->SetRangeUser(-200, 200);
     p->SetTitle(Form("Channel %d", l));
     p->SetName(Form("Ch%d", l));
-    if (p->GetEntries() < 10) {
-      run.hMeanNoise->SetBinContent(l, -1000);
+    if (p->GetEntries() < beamjoin::kMinNoiseEntries) {
+      run.hMeanNoise->SetBinContent(l, beamjoin::kDeadChannelMark);
       continue;
     }
     Double_t max = p->GetMaximum();
@@ -441,9 +413,10 @@ int CreateOutput(Run& run) {
                 OutputFailed(run) ? std::strerror(run.outFile->GetWriteErrno()) : "cannot be created");
 
   run.output = run.clusters->CloneTree(0, "");
-  run.h1 = new TH1F("h1", "Time Diff", 1000, -1000, 1000);
-  run.hMeanNoise = new TH1F("hMeanNoise", "Mean of noise, CM subtracted", 512, 0, 512);
-  run.hWidthNoise = new TH1F("hWidthNoise", "Gaussian noise, CM subtracted", 512, 0, 512);
+  run.h1 = new TH1F("h1", "Time Diff", beamjoin::kCalibrationBins, beamjoin::kCalibrationLow,
+                    beamjoin::kCalibrationHigh);
+  run.hMeanNoise = new TH1F("hMeanNoise", "Mean of noise, CM subtracted", kChannels, 0, kChannels);
+  run.hWidthNoise = new TH1F("hWidthNoise", "Gaussian noise, CM subtracted", kChannels, 0, kChannels);
   bool added = run.output && run.output->Branch("n_tp3_tracks", &run.n_tp3_tracks, 32000, 99) &&
                run.output->Branch("vec_trk_x", &run.vec_trk_x, 32000, 99) &&
                run.output->Branch("vec_trk_y", &run.vec_trk_y, 32000, 99) &&

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "JoinRules.h"
 #include "RunReport.h"
+#include "RunTruth.h"
 #include "TError.h"
 #include "TFile.h"
 #include "TH1F.h"
@@ -79,11 +81,13 @@ int main(int argc, char** argv) {
     tracks += n;
     if (n > 0) ++withTracks;
   }
-  std::map<std::string, std::string> truth;
+  beamjoin::RunTruth truth;
   if (argc > 2) {
-    std::ifstream in(argv[2]);
-    std::string k, v;
-    while (in >> k && std::getline(in, v)) truth[k] = v.substr(v.find_first_not_of(' '));
+    std::string error;
+    if (!beamjoin::ReadRunTruth(argv[2], truth, error)) {
+      std::fprintf(stderr, "beamjoin-summary: truth file %s\n", error.c_str());
+      return 1;
+    }
   }
   std::string offset = "?";
   if (argc > 3) {
@@ -96,9 +100,9 @@ int main(int argc, char** argv) {
   std::printf("triggers with tracks    %lld (%.1f%%)\n", static_cast<long long>(withTracks),
               t->GetEntries() ? 100.0 * withTracks / t->GetEntries() : 0.0);
   std::printf("tracks attached         %lld", static_cast<long long>(tracks));
-  if (truth.count("trigger_tracks")) std::printf(" (generated for triggers: %s)", truth["trigger_tracks"].c_str());
+  if (truth.Has("trigger_tracks")) std::printf(" (generated for triggers: %s)", truth.Get("trigger_tracks").c_str());
   std::printf("\nclock offset found      %s", offset.c_str());
-  if (truth.count("offset")) std::printf(" (true offset %s)", truth["offset"].c_str());
+  if (truth.Has("offset")) std::printf(" (true offset %s)", truth.Get("offset").c_str());
   std::printf("\n");
   TH1F* mean = nullptr;
   TH1F* width = nullptr;
@@ -107,8 +111,8 @@ int main(int argc, char** argv) {
   if (mean && width) {
     int fitted = 0, marked = 0;
     double sumWidth = 0;
-    for (int l = 0; l < 512; ++l) {
-      if (mean->GetBinContent(l) == -1000) {
+    for (int l = 0; l < beamjoin::kChannels; ++l) {
+      if (mean->GetBinContent(l) == beamjoin::kDeadChannelMark) {
         ++marked;
       } else if (width->GetBinContent(l) != 0) {
         ++fitted;

@@ -18,6 +18,7 @@
 
 #include "BeamjoinTesting.h"
 #include "JoinModel.h"
+#include "RunTruth.h"
 #include "TBranch.h"
 #include "TFile.h"
 #include "TH1F.h"
@@ -155,11 +156,10 @@ std::vector<std::string> BranchLayout(TTree* t) {
 }
 
 std::map<std::string, std::string> ReadTruth(const std::string& path) {
-  std::map<std::string, std::string> m;
-  std::ifstream in(path);
-  std::string k, v;
-  while (in >> k && std::getline(in, v)) m[k] = v.substr(v.find_first_not_of(' '));
-  return m;
+  beamjoin::RunTruth truth;
+  std::string error;
+  EXPECT_TRUE(beamjoin::ReadRunTruth(path, truth, error)) << error;
+  return truth.values;
 }
 
 // A generated run, its inputs read into arrays, and the model's join of them.
