@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gsl/gsl_cdf.h>
+
 #include "RJsroot.h"
 #include "TCanvas.h"
 #include "TError.h"
@@ -59,13 +61,21 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// The list "1, 5, 17" of at most max numbers, "... (n in all)" when longer.
-std::string List(const std::vector<int>& v, size_t max = 20) {
+// Channel l of the noise histograms is X bin l; the strips count from 0 at bin 1.
+std::string Channel(int bin) {
+  return bin == 0 ? "bin 0 (underflow, no strip)" : "bin " + std::to_string(bin) + " (strip " + std::to_string(bin - 1) + ")";
+}
+
+// The channels "30 (strip 29), 89 (strip 88)" of at most max, "... (n in all)" when longer.
+std::string Channels(const std::vector<int>& v, size_t max = 20) {
   std::string s;
-  for (size_t i = 0; i < v.size() && i < max; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+  for (size_t i = 0; i < v.size() && i < max; ++i)
+    s += (i ? ", " : "") + (v[i] == 0 ? std::string("0 (underflow)")
+                                      : std::to_string(v[i]) + " (strip " + std::to_string(v[i] - 1) + ")");
   if (v.size() > max) s += ", ... (" + std::to_string(v.size()) + " in all)";
   return s.empty() ? "none" : s;
 }
+
 
 // The telescope's track times, read into memory, as the track search reads them.
 struct TrackTimes {
@@ -189,17 +199,27 @@ void RunReport::NoiseFigures() {
   };
   std::vector<Fit> fits;  // chi2/ndf of the stored fit, infinite for a failed one
   std::vector<char> fitted(kChannels, 0);
+  fChannels.assign(kChannels, ChannelRow{});
   for (int l = 0; l < kChannels; ++l) {
+    ChannelRow& row = fChannels[l];
+    row.bin = l;
+    row.mean = mean->GetBinContent(l);
+    row.meanError = mean->GetBinError(l);
+    row.width = width->GetBinContent(l);
+    row.widthError = width->GetBinError(l);
     if (mean->GetBinContent(l) == beamjoin::kDeadChannelMark) {
       dead.push_back(l);
+      row.flag = "dead";
       continue;
     }
     TH1* ch = nullptr;
     fOutput->GetObject(("Ch" + std::to_string(l)).c_str(), ch);
     TF1* f = ch ? dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau")) : nullptr;
     double s = width->GetBinContent(l);
+    if (f && f->GetNDF() > 0) row.chi2ndf = f->GetChisquare() / f->GetNDF();
     if (!f || !(s > 0) || !std::isfinite(mean->GetBinContent(l)) || f->GetNDF() <= 0) {
       unfitted.push_back(l);
+      row.flag = "unfitted";
       fits.push_back({l, INFINITY});
       continue;
     }
@@ -221,7 +241,10 @@ void RunReport::NoiseFigures() {
   for (int l = 0; l < kChannels; ++l) {
     if (!fitted[l]) continue;
     double dwl = std::fabs(w->GetBinContent(l + 1) - medW), dml = std::fabs(m->GetBinContent(l + 1) - medM);
-    if ((sW > 0 && dwl > 5 * sW) || (sM > 0 && dml > 5 * sM)) outliers.push_back(l);
+    if ((sW > 0 && dwl > 5 * sW) || (sM > 0 && dml > 5 * sM)) {
+      outliers.push_back(l);
+      fChannels[l].flag = "outlier";
+    }
   }
 
   // marks: dead channels at the foot of the scale, failed fits likewise, outliers circled
@@ -270,18 +293,24 @@ void RunReport::NoiseFigures() {
   f.caption = std::to_string(kChannels) + " channels: " + std::to_string(widths.size()) +
               " fitted, median width " + Fmt("%.2f", medW) + " (robust spread " + Fmt("%.2f", sW) +
               "), median mean " + Fmt("%.2f", medM) + " (channel l is X bin l of the noise histogram, as beamjoin " +
-              "reads it, so channel 0 is its underflow bin). Red triangles: dead channels (fewer than " +
-              std::to_string(beamjoin::kMinNoiseEntries) + " entries, " +
-              "not fitted): " + List(dead) + ". Orange squares: fits that failed: " + List(unfitted) +
-              ". Magenta circles: outliers, more than 5 robust standard deviations from the median: " +
-              List(outliers) + ".";
+              "reads it, so channel 0 is its underflow bin and bin l holds strip l-1; channels are listed as bin " +
+              "(strip)). Red triangles: dead channels (fewer than " + std::to_string(beamjoin::kMinNoiseEntries) +
+              " entries, not fitted): " + Channels(dead) + ". Orange squares: fits that failed: " +
+              Channels(unfitted) + ". Magenta circles: outliers, more than 5 robust standard deviations from the " +
+              "median: " + Channels(outliers) + ". The table of every channel: channels.csv, channels.json.";
   fNumbers.emplace_back("channels_fitted", std::to_string(widths.size()));
   auto jsonList = [](const std::vector<int>& v) {
     std::string s = "[";
     for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
     return s + "]";
   };
+  auto strips = [](std::vector<int> v) {
+    v.erase(std::remove(v.begin(), v.end(), 0), v.end());
+    for (int& x : v) --x;
+    return v;
+  };
   fNumbers.emplace_back("dead_channels", jsonList(dead));
+  fNumbers.emplace_back("dead_strips", jsonList(strips(dead)));
   fNumbers.emplace_back("unfitted_channels", jsonList(unfitted));
   fNumbers.emplace_back("outlier_channels", jsonList(outliers));
   fNumbers.emplace_back("median_noise_width", JsonNumber(medW));
@@ -293,7 +322,7 @@ void RunReport::NoiseFigures() {
     TH1* ch = nullptr;
     fOutput->GetObject(("Ch" + std::to_string(fit.channel)).c_str(), ch);
     if (!ch) return;
-    std::string title = "Channel " + std::to_string(fit.channel) +
+    std::string title = "Channel " + Channel(fit.channel) +
                         (std::isfinite(fit.chi2ndf) ? ", chi2/ndf = " + Fmt("%.2f", fit.chi2ndf) : ", fit failed");
     ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
     ch->SetStats(false);
@@ -422,8 +451,13 @@ void RunReport::MatchFigures() {
 }
 
 void RunReport::InputFigures() {
+  const double offset = CalibrationFigure();
+  ResidualFigure(offset);
+}
+
+// The calibration histogram, recomputed from the inputs as beamjoin fills it; the offset found.
+double RunReport::CalibrationFigure() {
   const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
-  // the calibration histogram, filled as beamjoin fills it
   auto* h1 = Book<TH1F>("h1", "Time-offset calibration;|trigger time - coarse track time| [counts];track-trigger pairs",
                         beamjoin::kCalibrationBins, beamjoin::kCalibrationLow, beamjoin::kCalibrationHigh);
   long long cur = 0;
@@ -433,48 +467,91 @@ void RunReport::InputFigures() {
                 [&](long long, unsigned long long, unsigned long long d) { h1->Fill(static_cast<double>(d)); });
   const int b = h1->GetMaximumBin();
   const double offset = b > 0 && b < h1->GetNbinsX() ? h1->GetBinCenter(b) : 0.0;
-  auto* peak = Book<TH1F>("h1_peak", "offset found", beamjoin::kCalibrationBins, beamjoin::kCalibrationLow,
-                          beamjoin::kCalibrationHigh);
-  peak->SetBinContent(b, h1->GetBinContent(b));
-  peak->SetFillColor(kRed);
-  peak->SetLineColor(kRed);
-  peak->SetStats(false);
+  const PeakTest peak = CalibrationPeak(*h1, b);
+  auto* hp = Book<TH1F>("h1_peak", "offset found", beamjoin::kCalibrationBins, beamjoin::kCalibrationLow,
+                        beamjoin::kCalibrationHigh);
+  hp->SetBinContent(b, h1->GetBinContent(b));
+  hp->SetFillColor(kRed);
+  hp->SetLineColor(kRed);
+  hp->SetStats(false);
   h1->GetXaxis()->SetRangeUser(0, beamjoin::kCalibrationHigh);
   h1->SetLineColor(kBlue);
   h1->SetStats(false);
   Figure& fc = AddFigure("calibration", "Time-offset calibration", 1000, 500);
   fc.canvas->SetLogy();
   h1->Draw("hist");
-  peak->Draw("hist same");
+  hp->Draw("hist same");
   fc.caption = std::string("The calibration histogram recomputed from the inputs as beamjoin fills it: the ") +
-               "differences of every trigger-track pair visited with a window of " + std::to_string(kCalibrationWindow) + " over the first " +
-               std::to_string(bound) + " triggers. Peak in bin " + std::to_string(b) + " (red) with " +
-               Fmt("%.0f", h1->GetBinContent(b)) + " of " + Fmt("%.0f", h1->GetEntries()) +
-               " pairs: time offset " + Fmt("%g", offset) + ".";
+               "differences of every trigger-track pair visited with a window of " +
+               std::to_string(kCalibrationWindow) + " over the first " + std::to_string(bound) +
+               " triggers. Peak in bin " + std::to_string(b) + " (red) with " + Fmt("%.0f", h1->GetBinContent(b)) +
+               " of " + Fmt("%.0f", h1->GetEntries()) + " pairs: time offset " + Fmt("%g", offset) +
+               ". The flat background of chance pairs averages " + Fmt("%.1f", peak.background) +
+               " per bin; the chance that any bin of it reaches the peak's height (Poisson, over all the bins) " +
+               "is that of " + Fmt("%.1f", peak.significance) + " standard deviations (a peak needs 5).";
   fNumbers.emplace_back("offset", JsonNumber(offset));
+  fNumbers.emplace_back("calibration_peak", JsonNumber(h1->GetBinContent(b)));
+  fNumbers.emplace_back("calibration_background", JsonNumber(peak.background));
+  fNumbers.emplace_back("calibration_significance", JsonNumber(peak.significance));
   if (h1->GetBinContent(b) <= 0)
     Warn("no trigger-track pair of the calibration lies within " + std::to_string(kCalibrationWindow) +
-         " counts: the time offset is " + Fmt("%g", offset) +
-         " and matching cannot work");
+         " counts: the time offset is " + Fmt("%g", offset) + " and matching cannot work");
+  else if (!(peak.significance >= kPeakSignificance))
+    Warn("the calibration peak (bin " + std::to_string(b) + ", " + Fmt("%.0f", h1->GetBinContent(b)) +
+         " pairs) is only " + Fmt("%.1f", peak.significance) + " standard deviations above the flat " +
+         "background of chance pairs (" + Fmt("%.1f", peak.background) + " per bin, counting every bin the " +
+         "peak could have been in): the time offset " +
+         Fmt("%g", offset) + " is not a real coincidence peak, the true offset may lie outside ±" +
+         std::to_string(kCalibrationWindow) + " counts");
+  return offset;
+}
 
-  // the signed residuals of the matched tracks along the run, and a straight line through them
-  std::vector<double> sum(kSlices, 0), sum2(kSlices, 0), cnt(kSlices, 0);
-  double n = 0, sk = 0, sr = 0, skk = 0, skr = 0, srr = 0;
-  long long matchedTracks = 0, matchedTriggers = 0;
-  cur = 0;
+RunReport::PeakTest RunReport::CalibrationPeak(const TH1& h1, int peakBin) {
+  // the bins of differences 0..window (the differences are absolute), without the peak's neighbours
+  const int first = h1.GetXaxis()->FindFixBin(0.0), last = h1.GetNbinsX();
+  double sum = 0;
+  int bins = 0;
+  for (int i = first; i <= last; ++i) {
+    if (std::abs(i - peakBin) <= 2) continue;
+    sum += h1.GetBinContent(i);
+    ++bins;
+  }
+  PeakTest t;
+  t.background = bins ? sum / bins : 0;
+  const double peak = h1.GetBinContent(peakBin);
+  if (!(peak > t.background) || bins == 0) return t;
+  // the chance of a bin at least as high as the peak, in any of the bins (the look-elsewhere
+  // effect), as a one-sided Gaussian z
+  const double local = t.background > 0 ? gsl_cdf_poisson_Q(static_cast<unsigned>(std::ceil(peak)) - 1, t.background) : 0;
+  const double global = -std::expm1(static_cast<double>(bins + 5) * std::log1p(-std::min(local, 1.0)));
+  t.significance = global > 0 ? gsl_cdf_ugaussian_Qinv(global) : 40;
+  return t;
+}
+
+// The signed residuals of the matched tracks along the run, and a straight line through
+// the slices before matching dies.
+void RunReport::ResidualFigure(double offset) {
+  const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
+  struct Slice {
+    double n = 0, sk = 0, sr = 0, skk = 0, skr = 0, srr = 0;  // the fit's sums over matched tracks
+    long long triggers = 0, matched = 0;
+  };
+  std::vector<Slice> slices(kSlices);
+  long long matchedTracks = 0, matchedTriggers = 0, cur = 0;
   for (long long k = 0; k < ntrig; ++k) {
     const unsigned long long t = beamjoin::TriggerTime(fTimestamps[k], offset);
+    Slice& sl = slices[static_cast<size_t>(k * kSlices / ntrig)];
     int found = 0;
     TrackSearch(fTrackTimes, t, kMatchWindow, cur, [&](long long, unsigned long long c, unsigned long long d) {
       if (beamjoin::Matched(d, kMatchWindow)) {
         const double r = static_cast<double>(static_cast<long long>(t - c));
         const double x = static_cast<double>(k);
         ++found;
-        n += 1, sk += x, sr += r, skk += x * x, skr += x * r, srr += r * r;
-        const int s = static_cast<int>(k * kSlices / ntrig);
-        sum[s] += r, sum2[s] += r * r, cnt[s] += 1;
+        sl.n += 1, sl.sk += x, sl.sr += r, sl.skk += x * x, sl.skr += x * r, sl.srr += r * r;
       }
     });
+    ++sl.triggers;
+    sl.matched += found > 0;
     matchedTracks += found;
     matchedTriggers += found > 0;
   }
@@ -484,16 +561,41 @@ void RunReport::InputFigures() {
     Warn("the inputs do not reproduce the output: " + std::to_string(ntrig) + " triggers and " +
          std::to_string(matchedTracks) + " matched tracks recomputed, the output has " +
          std::to_string(fTracksPerTrigger.size()) + " and " + std::to_string(outTracks));
+  MatchFractionCheck(ntrig, matchedTriggers);
+
+  // matching dies in the first slice whose match fraction falls below half of the first
+  // slice's, or whose mean residual lies within a count of the window's edge
+  const double window = static_cast<double>(kMatchWindow);
+  int alive = kSlices;
+  double firstFraction = -1;
+  for (int s = 0; s < kSlices; ++s) {
+    const Slice& sl = slices[s];
+    if (!sl.triggers) continue;
+    const double fraction = static_cast<double>(sl.matched) / sl.triggers;
+    if (firstFraction < 0) firstFraction = fraction;
+    const bool edge = sl.n > 0 && std::fabs(sl.sr / sl.n) > window - 1;
+    if (fraction < 0.5 * firstFraction || edge) {
+      alive = s;
+      break;
+    }
+  }
+  Slice fit;
+  for (int s = 0; s < alive; ++s) {
+    const Slice& sl = slices[s];
+    fit.n += sl.n, fit.sk += sl.sk, fit.sr += sl.sr, fit.skk += sl.skk, fit.skr += sl.skr, fit.srr += sl.srr;
+  }
+  const long long fitTriggers = alive == kSlices ? ntrig : static_cast<long long>(alive) * ntrig / kSlices;
 
   auto* hr = Book<TH1D>("residual",
                         "Residual of matched tracks;trigger number;trigger time - coarse track time [counts]",
                         kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
   for (int s = 0; s < kSlices; ++s) {
-    if (cnt[s] < 1) continue;
-    const double mean = sum[s] / cnt[s];
-    const double var = std::max(sum2[s] / cnt[s] - mean * mean, 1.0 / 12);  // integer residuals
+    const Slice& sl = slices[s];
+    if (sl.n < 1) continue;
+    const double mean = sl.sr / sl.n;
+    const double var = std::max(sl.srr / sl.n - mean * mean, 1.0 / 12);  // integer residuals
     hr->SetBinContent(s + 1, mean);
-    hr->SetBinError(s + 1, std::sqrt(var / cnt[s]));
+    hr->SetBinError(s + 1, std::sqrt(var / sl.n));
   }
   Figure& fr = AddFigure("residual", "Residual drift", 1000, 500);
   hr->SetStats(false);
@@ -502,20 +604,20 @@ void RunReport::InputFigures() {
   hr->SetMinimum(-6);
   hr->SetMaximum(6);
   double slope = NAN, slopeErr = NAN, intercept = NAN, atEnd = NAN;
-  const double sxx = skk - sk * sk / std::max(n, 1.0);
-  if (n >= 10 && sxx > 0) {
-    slope = (skr - sk * sr / n) / sxx;
-    intercept = (sr - slope * sk) / n;
-    const double rss = std::max(srr - 2 * intercept * sr - 2 * slope * skr + intercept * intercept * n +
-                                    2 * intercept * slope * sk + slope * slope * skk,
+  const double sxx = fit.skk - fit.sk * fit.sk / std::max(fit.n, 1.0);
+  if (fit.n >= 10 && sxx > 0) {
+    slope = (fit.skr - fit.sk * fit.sr / fit.n) / sxx;
+    intercept = (fit.sr - slope * fit.sk) / fit.n;
+    const double rss = std::max(fit.srr - 2 * intercept * fit.sr - 2 * slope * fit.skr + intercept * intercept * fit.n +
+                                    2 * intercept * slope * fit.sk + slope * slope * fit.skk,
                                 0.0);
-    slopeErr = std::sqrt(rss / (n - 2) / sxx);
+    slopeErr = std::sqrt(rss / (fit.n - 2) / sxx);
     atEnd = intercept + slope * static_cast<double>(ntrig - 1);
   }
   hr->Draw("E");
-  if (std::isfinite(slope)) {  // the fitted line, through the slice centres
+  if (std::isfinite(slope)) {  // the fitted line, through the slice centres it was fitted on
     auto* line = Book<TH1D>("drift_line", "fitted drift", kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
-    for (int s = 1; s <= kSlices; ++s) line->SetBinContent(s, intercept + slope * line->GetBinCenter(s));
+    for (int s = 1; s <= std::max(alive, 1); ++s) line->SetBinContent(s, intercept + slope * line->GetBinCenter(s));
     line->SetLineColor(kRed);
     line->SetLineWidth(2);
     line->SetStats(false);
@@ -524,28 +626,86 @@ void RunReport::InputFigures() {
   for (int sign : {-1, 1}) {
     auto* edge = Book<TH1D>(sign < 0 ? "window_low" : "window_high", "window", 1, 0,
                             static_cast<double>(std::max<long long>(ntrig, 1)));
-    edge->SetBinContent(1, sign * 5.0);
+    edge->SetBinContent(1, sign * window);
     edge->SetLineColor(kGray);
     edge->SetLineStyle(2);
     edge->SetStats(false);
     edge->Draw("hist same");
   }
   const double drift = slope * 1e6, driftErr = slopeErr * 1e6;
+  const bool cut = alive < kSlices;
+  const std::string fitted = cut ? "the " + std::to_string(fitTriggers) + " triggers before matching dies (slices 1 to " +
+                                       std::to_string(alive) + ")"
+                                 : "all of them";
   fr.caption = std::isfinite(slope)
                    ? "Mean signed residual (trigger time minus coarse track time) of the " +
                          std::to_string(matchedTracks) + " matched tracks in " + std::to_string(kSlices) +
-                         " slices; red: the straight line fitted to all of them, drift " + Fmt("%.1f", drift) +
-                         " ± " + Fmt("%.1f", driftErr) + " counts per 10^6 triggers, residual " +
-                         Fmt("%.2f", intercept) + " at the start and " + Fmt("%.2f", atEnd) +
-                         " at the last trigger. Dashed: the ±5 window."
+                         " slices; red: the straight line fitted to " + fitted + ", drift " + Fmt("%.1f", drift) +
+                         " ± " + Fmt("%.1f", driftErr) + " counts per 10^6 triggers" +
+                         (cut ? " (a lower bound on its size: residuals beyond the window are never matched)" : "") +
+                         ", residual " + Fmt("%.2f", intercept) + " at the start and " + Fmt("%.2f", atEnd) +
+                         " at the last trigger. Dashed: the ±" + std::to_string(kMatchWindow) + " window."
                    : "Too few matched tracks (" + std::to_string(matchedTracks) + ") for a drift fit.";
   fNumbers.emplace_back("drift_per_million_triggers", JsonNumber(drift));
   fNumbers.emplace_back("drift_error", JsonNumber(driftErr));
+  fNumbers.emplace_back("drift_fit_triggers", std::to_string(fitTriggers));
+  fNumbers.emplace_back("drift_is_lower_bound", cut ? "true" : "false");
   fNumbers.emplace_back("residual_at_start", JsonNumber(intercept));
   fNumbers.emplace_back("residual_at_end", JsonNumber(atEnd));
-  if (std::isfinite(atEnd) && std::fabs(atEnd) >= static_cast<double>(kMatchWindow))
+  if (cut && std::isfinite(slope))
+    Warn("matching dies near trigger " + std::to_string(fitTriggers) + " of " + std::to_string(ntrig) +
+         ": the residual reaches the ±" + std::to_string(kMatchWindow) + " window; the drift fitted before it, " +
+         Fmt("%.1f", drift) + " ± " + Fmt("%.1f", driftErr) +
+         " counts per 10^6 triggers, is a lower bound on its size");
+  else if (cut)
+    Warn("matching dies near trigger " + std::to_string(fitTriggers) + " of " + std::to_string(ntrig) +
+         ", before enough tracks were matched to fit the drift");
+  else if (std::isfinite(atEnd) && std::fabs(atEnd) >= window)
     Warn("the clock drift of " + Fmt("%.1f", drift) + " counts per 10^6 triggers carries the residual to " +
-         Fmt("%.2f", atEnd) + " by the end of the run, out of the ±5 window");
+         Fmt("%.2f", atEnd) + " by the end of the run, out of the ±" + std::to_string(kMatchWindow) + " window");
+}
+
+// The overall match fraction against what chance and the track rate allow.
+void RunReport::MatchFractionCheck(long long triggers, long long matchedTriggers) {
+  if (triggers <= 0 || fTrackTimes.size() < 2) return;
+  const double fraction = static_cast<double>(matchedTriggers) / triggers;
+  const auto [lo, hi] = std::minmax_element(fTrackTimes.begin(), fTrackTimes.end());
+  const double span = static_cast<double>(beamjoin::CoarseTrackTime(*hi) - beamjoin::CoarseTrackTime(*lo)) + 1;
+  const double density = static_cast<double>(fTrackTimes.size()) / span;   // tracks per count
+  const double chance = 1 - std::exp(-density * (2.0 * kMatchWindow - 1));  // a track within the window by chance
+  const double perTrigger = static_cast<double>(fTrackTimes.size()) / triggers;
+  const double allowed = std::min(1.0, perTrigger);
+  fNumbers.emplace_back("match_fraction", JsonNumber(fraction));
+  fNumbers.emplace_back("match_fraction_by_chance", JsonNumber(chance));
+  fNumbers.emplace_back("tracks_per_trigger", JsonNumber(perTrigger));
+  if (fraction < 3 * chance || fraction < 0.25 * allowed)
+    Warn("only " + Fmt("%.4f", fraction) + " of the triggers have a matched track, where the track rate (" +
+         Fmt("%.3f", perTrigger) + " tracks per trigger) allows up to " + Fmt("%.3f", allowed) + " and chance alone gives " +
+         Fmt("%.4f", chance) + " (warned below a quarter of the first or three times the second): the time offset " +
+         "is wrong or the two clocks do not belong together");
+}
+
+void RunReport::WriteChannelTable(const std::string& dir) {
+  std::ofstream csv(dir + "/channels.csv"), json(dir + "/channels.json");
+  csv << "bin,strip,mean,mean_error,width,width_error,chi2ndf,flag\n";
+  json << "{\n  \"output\": " << rootlite::RJsroot::Quote(fOutputName) << ",\n  \"channels\": [";
+  auto num = [](double v) { return std::isfinite(v) ? Fmt("%.10g", v) : std::string(); };
+  for (size_t i = 0; i < fChannels.size(); ++i) {
+    const ChannelRow& c = fChannels[i];
+    const std::string strip = c.bin > 0 ? std::to_string(c.bin - 1) : "";
+    const bool dead = c.flag == "dead";
+    csv << c.bin << ',' << strip << ',' << (dead ? "" : num(c.mean)) << ',' << (dead ? "" : num(c.meanError)) << ','
+        << (dead ? "" : num(c.width)) << ',' << (dead ? "" : num(c.widthError)) << ',' << num(c.chi2ndf) << ','
+        << c.flag << '\n';
+    json << (i ? ",\n    " : "\n    ") << "{\"bin\": " << c.bin << ", \"strip\": " << (strip.empty() ? "null" : strip)
+         << ", \"mean\": " << (dead ? "null" : JsonNumber(c.mean)) << ", \"mean_error\": "
+         << (dead ? "null" : JsonNumber(c.meanError)) << ", \"width\": " << (dead ? "null" : JsonNumber(c.width))
+         << ", \"width_error\": " << (dead ? "null" : JsonNumber(c.widthError)) << ", \"chi2ndf\": "
+         << JsonNumber(c.chi2ndf) << ", \"flag\": " << (c.flag.empty() ? "null" : rootlite::RJsroot::Quote(c.flag))
+         << "}";
+  }
+  json << "\n  ]\n}\n";
+  if (!csv || !json) Warn("the channel table could not be written into " + dir);
 }
 
 std::string RunReport::Json() const {
@@ -570,6 +730,8 @@ bool RunReport::Write(const std::string& dir) {
   if (fHaveInputs) InputFigures();
   NoiseFigures();
   TH1::AddDirectory(kTRUE);
+
+  if (!fChannels.empty()) WriteChannelTable(dir);
 
   std::vector<std::pair<const TPad*, std::string>> pads;
   for (const Figure& f : fFigures) pads.emplace_back(f.canvas.get(), dir + "/" + f.id + ".svg");

@@ -4,6 +4,7 @@
 #ifndef BEAMJOIN_RUNREPORT_H
 #define BEAMJOIN_RUNREPORT_H
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,17 @@ class TH1;
 
 class RunReport {
  public:
+  // The calibration peak against the flat background of chance pairs: the mean content of
+  // the bins of differences 0 to the window but the peak's two neighbours on each side,
+  // and the significance of the peak as a one-sided Gaussian z of the Poisson chance that
+  // any of those bins reaches the peak's content (the look-elsewhere effect included).
+  struct PeakTest {
+    double background = 0;
+    double significance = 0;
+  };
+  static constexpr double kPeakSignificance = 5;
+  static PeakTest CalibrationPeak(const TH1& h1, int peakBin);
+
   RunReport();
   ~RunReport();
   RunReport(const RunReport&) = delete;
@@ -42,6 +54,10 @@ class RunReport {
   void NoiseFigures();
   void MatchFigures();
   void InputFigures();
+  double CalibrationFigure();
+  void ResidualFigure(double offset);
+  void MatchFractionCheck(long long triggers, long long matchedTriggers);
+  void WriteChannelTable(const std::string& dir);
   void Warn(const std::string& text);
   std::string Json() const;
 
@@ -51,6 +67,14 @@ class RunReport {
   std::vector<Figure> fFigures;
   std::vector<std::string> fWarnings;
   std::vector<std::pair<std::string, std::string>> fNumbers;  // name, JSON value
+
+  // the per-channel table (channels.csv, channels.json)
+  struct ChannelRow {
+    int bin = 0;
+    double mean = 0, meanError = 0, width = 0, widthError = 0, chi2ndf = NAN;
+    std::string flag;  // "", dead, unfitted, outlier
+  };
+  std::vector<ChannelRow> fChannels;
 
   // read from the output tree
   std::vector<int> fTracksPerTrigger;

@@ -21,13 +21,17 @@ namespace {
 
 const char* kUsage =
     "usage: beamjoin-summary OUTPUT.root [truth.txt] [beamjoin.log]\n"
-    "       beamjoin-summary --report DIR OUTPUT.root [-i dut.root -t tp3.root]\n";
+    "       beamjoin-summary --report DIR OUTPUT.root [-i dut.root -t tp3.root] [--strict]\n"
+    "  --strict: a report with warnings ends with status 1\n";
 
 int Report(int argc, char** argv) {
   std::string dir, output, dut, tp3;
+  bool strict = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "-i" || a == "-t") && i + 1 < argc) {
+    if (a == "--strict") {
+      strict = true;
+    } else if ((a == "-i" || a == "-t") && i + 1 < argc) {
       (a == "-i" ? dut : tp3) = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "beamjoin-summary: unknown option %s\n%s", a.c_str(), kUsage);
@@ -52,7 +56,7 @@ int Report(int argc, char** argv) {
   if (!report.Write(dir)) return 1;
   std::printf("report written to %s/index.html (%zu warning%s)\n", dir.c_str(), report.Warnings().size(),
               report.Warnings().size() == 1 ? "" : "s");
-  return 0;
+  return strict && !report.Warnings().empty() ? 1 : 0;
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ struct Report {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Generates a run in dir, joins it and writes its report into dir/report.
-Report MakeReport(const std::string& dir, const std::string& mkrunArgs, bool inputs = true) {
+Report MakeReport(const std::string& dir, const std::string& mkrunArgs, const std::string& reportArgs = "",
+                  bool inputs = true) {
   Report r;
   bjt::MakeRun(dir, mkrunArgs);
   bjt::Run join = bjt::RunBeamjoin(dir, "-i dut.root -t tp3.root -n noise.root -o joined.root");
@@ -45,6 +46,7 @@ Report MakeReport(const std::string& dir, const std::string& mkrunArgs, bool inp
   r.dir = dir + "/report";
   std::string cmd = Quote(BEAMJOIN_SUMMARY_BIN) + " --report " + Quote(r.dir) + " " + Quote(dir + "/joined.root");
   if (inputs) cmd += " -i " + Quote(dir + "/dut.root") + " -t " + Quote(dir + "/tp3.root");
+  if (!reportArgs.empty()) cmd += " " + reportArgs;
   r.run.status = testing_rl::RunCommand(cmd, &r.run.out, &r.run.err);
   if (fs::exists(r.dir + "/summary.json")) r.summary = json::parse(testing_rl::ReadFile(r.dir + "/summary.json"));
   if (fs::exists(r.dir + "/index.html")) r.page = testing_rl::ReadFile(r.dir + "/index.html");
@@ -87,11 +89,17 @@ TEST(Report, DriftIsMeasuredAndFlagged) {
     const size_t stderrWarnings = Count(r.run.err, "warning:");
     const size_t pageWarnings = Count(r.page, "class=\"warning\"");
     if (c.flagged) {
-      EXPECT_EQ(r.summary["warnings"].size(), 2u) << r.summary.dump();
-      EXPECT_EQ(stderrWarnings, 2u) << r.run.err;
-      EXPECT_EQ(pageWarnings, 2u);
-      EXPECT_NE(r.run.err.find("out of the ±5 window"), std::string::npos) << r.run.err;
+      // the match fraction falls, and the drift is fitted only before matching dies: its
+      // size is then a lower bound
+      EXPECT_GE(r.summary["warnings"].size(), 2u) << r.summary.dump();
+      EXPECT_EQ(stderrWarnings, r.summary["warnings"].size()) << r.run.err;
+      EXPECT_EQ(pageWarnings, r.summary["warnings"].size());
+      EXPECT_NE(r.run.err.find("matching dies near trigger"), std::string::npos) << r.run.err;
+      EXPECT_NE(r.run.err.find("is a lower bound on its size"), std::string::npos) << r.run.err;
       EXPECT_NE(r.run.err.find("in the last tenth"), std::string::npos) << r.run.err;
+      EXPECT_TRUE(r.summary["drift_is_lower_bound"].get<bool>());
+      EXPECT_LE(std::fabs(found), std::fabs(c.drift) + 3 * r.summary["drift_error"].get<double>());
+      EXPECT_LT(r.summary["drift_fit_triggers"].get<long long>(), 20000);
       EXPECT_LT(r.summary["match_fraction_last_tenth"].get<double>(),
                 0.5 * r.summary["match_fraction_first_tenth"].get<double>());
     } else {
@@ -102,6 +110,21 @@ TEST(Report, DriftIsMeasuredAndFlagged) {
       EXPECT_LT(std::fabs(r.summary["residual_at_end"].get<double>()), 5);
     }
   }
+}
+
+// A clock offset outside the calibration window: no coincidence peak, chance matches only.
+TEST(Report, AFailedOffsetIsFlagged) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-offset");
+  Report r = MakeReport(dir.path(), std::string(kRun) + " --offset 1234567", "--strict");
+  EXPECT_EQ(r.run.status, 1) << r.run.err;  // --strict: warnings give status 1
+  ASSERT_FALSE(r.summary.is_null());
+  EXPECT_LT(r.summary["calibration_significance"].get<double>(), 5);
+  EXPECT_NE(r.run.err.find("is not a real coincidence peak"), std::string::npos) << r.run.err;
+  EXPECT_NE(r.run.err.find("the time offset is wrong"), std::string::npos) << r.run.err;
+  EXPECT_LT(r.summary["match_fraction"].get<double>(), 0.05);
+  EXPECT_EQ(Count(r.page, "class=\"warning\""), r.summary["warnings"].size());
+  EXPECT_EQ(r.page.find("id=\"no-warnings\""), std::string::npos);
 }
 
 TEST(Report, EveryFigureHoldsItsHistograms) {
@@ -205,14 +228,34 @@ TEST(Report, MarksDeadFailedAndOutlierChannels) {
   EXPECT_EQ(summary["unfitted_channels"].get<std::vector<int>>(), (std::vector<int>{81})) << summary.dump();
   EXPECT_EQ(summary["channels_fitted"].get<int>(), 39);
   std::string page = testing_rl::ReadFile(dir / "report/index.html");
-  EXPECT_NE(page.find("dead channels (fewer than 10 entries, not fitted): 0, 1, 2,"), std::string::npos);
+  // channels as bin (strip): the generator's channel l - 1 is strip l - 1
+  EXPECT_NE(page.find("dead channels (fewer than 10 entries, not fitted): 0 (underflow), 1 (strip 0), 2 (strip 1),"),
+            std::string::npos);
   EXPECT_NE(page.find("... (472 in all)"), std::string::npos);
-  EXPECT_NE(page.find("fits that failed: 81."), std::string::npos);
-  EXPECT_NE(page.find("from the median: 78."), std::string::npos);
+  EXPECT_NE(page.find("fits that failed: 81 (strip 80)."), std::string::npos);
+  EXPECT_NE(page.find("from the median: 78 (strip 77)."), std::string::npos);
+  std::vector<int> deadStrips;
+  for (int l : dead)
+    if (l > 0) deadStrips.push_back(l - 1);
+  EXPECT_EQ(summary["dead_strips"].get<std::vector<int>>(), deadStrips);
+  // the channel table: one row per bin, flags as the lists
+  json table = json::parse(testing_rl::ReadFile(dir / "report/channels.json"));
+  ASSERT_EQ(table["channels"].size(), 512u);
+  EXPECT_EQ(table["channels"][78]["flag"], "outlier");
+  EXPECT_EQ(table["channels"][78]["strip"], 77);
+  EXPECT_EQ(table["channels"][81]["flag"], "unfitted");
+  EXPECT_EQ(table["channels"][0]["flag"], "dead");
+  EXPECT_TRUE(table["channels"][0]["strip"].is_null());
+  EXPECT_TRUE(table["channels"][70]["flag"].is_null());
+  EXPECT_GT(table["channels"][70]["width"].get<double>(), 10);
+  const std::string csv = testing_rl::ReadFile(dir / "report/channels.csv");
+  EXPECT_EQ(csv.rfind("bin,strip,mean,mean_error,width,width_error,chi2ndf,flag\n", 0), 0u);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 513);
+  EXPECT_NE(csv.find("\n78,77,"), std::string::npos);
   // the failed fit leads the grid of the worst fits
   const std::string worst = testing_rl::ReadFile(dir / "report/fits-worst.svg");
-  EXPECT_NE(worst.find("Channel 81, fit failed"), std::string::npos);
-  EXPECT_LT(worst.find("Channel 81, fit failed"), worst.find("chi2/ndf"));
+  EXPECT_NE(worst.find("Channel bin 81 (strip 80), fit failed"), std::string::npos);
+  EXPECT_LT(worst.find("Channel bin 81 (strip 80), fit failed"), worst.find("chi2/ndf"));
   // the marks are drawn: the outlier's open circle and the triangles at the foot
   const std::string noise = testing_rl::ReadFile(dir / "report/noise.svg");
   EXPECT_NE(noise.find("stroke: magenta"), std::string::npos);
@@ -222,7 +265,7 @@ TEST(Report, MarksDeadFailedAndOutlierChannels) {
 TEST(Report, WithoutInputsTheOutputAloneIsShown) {
   SKIP_WITHOUT_RENDERER();
   testing_rl::ScratchDir dir("report-output-only");
-  Report r = MakeReport(dir.path(), "--seed 3 --triggers 3000 --dead-channels 506", false);
+  Report r = MakeReport(dir.path(), "--seed 3 --triggers 3000 --dead-channels 506", "", false);
   ASSERT_EQ(r.run.status, 0) << r.run.err;
   EXPECT_TRUE(r.summary["warnings"].empty());
   EXPECT_FALSE(fs::exists(r.dir + "/calibration.svg"));
