@@ -22,8 +22,11 @@ class TChain : public TTree {
   explicit TChain(const char* name, const char* title = "");
   ~TChain() override;
 
-  // Adds a file ("run.root", or "run.root/dir/tree" for another tree path).
-  // Returns 1, or 0 when nentries <= 0 and the file cannot be opened to count.
+  // Adds a file ("run.root", or "run.root/dir/tree" for another tree path). The
+  // path may hold wildcards (*, ?, [...]) in any part, as the shell matches them:
+  // every regular file that matches is added, in sorted order. Returns the number of
+  // files added: 1 for a plain name, 0 when nentries <= 0 and the file cannot be
+  // opened to count.
   virtual Int_t Add(const char* name, Long64_t nentries = kBigNumber);
   virtual Int_t AddFile(const char* name, Long64_t nentries = kBigNumber, const char* tname = "");
 

@@ -183,6 +183,10 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   // A tree with the same branches, attached to the current directory, reading its
   // values from this tree's entry memory; with nentries != 0 also copies entries.
   virtual TTree* CloneTree(Long64_t nentries = -1, Option_t* option = "");
+  // Appends nentries (-1: all) entries of `tree`, whose branches must have this
+  // tree's names, leaves and types (a mismatch is reported by branch name, and
+  // nothing is copied). Returns the number of bytes filled, or -1.
+  virtual Long64_t CopyEntries(TTree* tree, Long64_t nentries = -1, Option_t* option = "");
 
   Long64_t GetTotBytes() const { return fTotBytes; }
   Long64_t GetZipBytes() const { return fZipBytes; }

@@ -1,6 +1,7 @@
 // CloneTree's link to the source's entry memory, and TChain across files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "TChain.h"
@@ -281,4 +282,113 @@ TEST(Chain, SurvivesItsCurrentFileBeingDeleted) {
   EXPECT_EQ(ch.GetCurrentFile(), nullptr);
   EXPECT_EQ(ch.LoadTree(6), 1);  // opens the next file as usual
   EXPECT_EQ(ch.GetTreeNumber(), 1);
+}
+
+namespace {
+
+// The timestamps of a tree, read entry by entry.
+std::vector<ULong64_t> Timestamps(TTree* t) {
+  ULong64_t ts = 0;
+  t->SetBranchAddress("timestamps", &ts);
+  std::vector<ULong64_t> v;
+  for (Long64_t k = 0; k < t->GetEntries(); ++k) {
+    if (t->GetEntry(k) <= 0) break;
+    v.push_back(ts);
+  }
+  t->ResetBranchAddresses();
+  return v;
+}
+
+}  // namespace
+
+// ROOT's rules: wildcards anywhere in the path (glob(3), sorted), the count of files added.
+TEST(Chain, AddsTheFilesAWildcardMatches) {
+  testing_rl::ScratchDir dir("chain-glob");
+  std::filesystem::create_directories(dir / "run1");
+  std::filesystem::create_directories(dir / "run2");
+  std::filesystem::create_directories(dir / "run10");
+  std::filesystem::create_directories(dir / "runx.root");  // a folder: not a file to chain
+  WriteSource(dir / "run2/joined.root", 3, 200);
+  WriteSource(dir / "run1/joined.root", 5, 100);
+  WriteSource(dir / "run10/joined.root", 2, 1000);
+  WriteSource(dir / "other.root", 4, 0);
+  struct Case {
+    std::string pattern;
+    Int_t added;
+    std::vector<ULong64_t> first;  // the first timestamp of each file, in chain order
+  } cases[] = {
+      {dir / "run*/joined.root", 3, {1100, 2000, 1200}},  // sorted: run1, run10, run2
+      {dir / "run?/joined.root", 2, {1100, 1200}},
+      {dir / "run[12]/joined.root/Sarn/CMS", 2, {1100, 1200}},
+      {dir / "*.root", 1, {1000}},                         // the folder runx.root is left out
+      {dir / "nothing*.root", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    TChain ch("Sarn/CMS");
+    testing_rl::CaptureDiagnostics diag;
+    EXPECT_EQ(ch.Add(c.pattern.c_str()), c.added);
+    ASSERT_EQ(ch.GetNtrees(), c.added);
+    if (c.added == 0) EXPECT_NE(diag.joined().find("no file matches"), std::string::npos) << diag.joined();
+    std::vector<ULong64_t> ts = Timestamps(&ch), first;
+    for (Int_t i = 0; i < ch.GetNtrees(); ++i) first.push_back(ts.at(ch.GetTreeOffset(i)));
+    EXPECT_EQ(first, c.first);
+  }
+  TChain counted("Sarn/CMS");
+  EXPECT_EQ(counted.Add((dir / "run*/joined.root").c_str(), 0), 3);  // opened to count
+  EXPECT_EQ(counted.GetEntriesFast(), 10);
+}
+
+// CopyEntries appends the entries of trees with the same branches, and refuses others by name.
+TEST(CopyEntries, AppendsTreesOfTheSameLayout) {
+  testing_rl::ScratchDir dir("copy-entries");
+  WriteSource(dir / "a.root", 5, 0);
+  WriteSource(dir / "b.root", 3, 100);
+  {
+    TFile f((dir / "c.root").c_str(), "recreate");
+    f.mkdir("Sarn");
+    f.cd("Sarn");
+    auto* t = new TTree("CMS", "other layout");
+    Float_t ts = 1;
+    t->Branch("timestamps", &ts, "timestamps/F");
+    t->Fill();
+    t->Write();
+  }
+  TFile a((dir / "a.root").c_str()), b((dir / "b.root").c_str()), c((dir / "c.root").c_str());
+  TTree *ta = nullptr, *tb = nullptr, *tc = nullptr;
+  a.GetObject("Sarn/CMS", ta);
+  b.GetObject("Sarn/CMS", tb);
+  c.GetObject("Sarn/CMS", tc);
+  ASSERT_TRUE(ta && tb && tc);
+  {
+    TFile out((dir / "sum.root").c_str(), "recreate");
+    TTree* sum = ta->CloneTree(0);
+    EXPECT_GT(sum->CopyEntries(ta), 0);
+    EXPECT_GT(sum->CopyEntries(tb), 0);
+    testing_rl::CaptureDiagnostics diag;
+    EXPECT_EQ(sum->CopyEntries(tc), -1);
+    EXPECT_NE(diag.joined().find("timestamps"), std::string::npos) << diag.joined();
+    EXPECT_EQ(sum->GetEntries(), 8);
+    sum->Write();
+  }
+  TFile back((dir / "sum.root").c_str());
+  TTree* t = nullptr;
+  back.GetObject("CMS", t);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Timestamps(t), (std::vector<ULong64_t>{1000, 1001, 1002, 1003, 1004, 1100, 1101, 1102}));
+  // the variable-size array, the vector and the string of the second file came along
+  Int_t n = 0;
+  Double_t arr[10] = {};
+  std::vector<double>* vec = nullptr;
+  char tag[16] = {};
+  t->SetBranchAddress("n", &n);
+  t->SetBranchAddress("arr", arr);
+  t->SetBranchAddress("vec", &vec);
+  t->SetBranchAddress("tag", tag);
+  ASSERT_GT(t->GetEntry(7), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(arr[1], 102.25);
+  EXPECT_EQ(*vec, (std::vector<double>{102, 102}));
+  EXPECT_STREQ(tag, "t102");
+  t->ResetBranchAddresses();
 }

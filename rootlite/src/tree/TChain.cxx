@@ -1,5 +1,8 @@
 #include "TChain.h"
 
+#include <glob.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,7 +59,23 @@ Int_t TChain::Add(const char* name, Long64_t nentries) {
     tname = n.substr(dot + 6);
     n = n.substr(0, dot + 5);
   }
-  return AddFile(n.c_str(), nentries, tname.c_str());
+  if (n.find_first_of("*?[") == std::string::npos) return AddFile(n.c_str(), nentries, tname.c_str());
+  // wildcards in any part of the path, matched as the shell does, in sorted order
+  glob_t matches{};
+  int rc = glob(n.c_str(), 0, nullptr, &matches);
+  Int_t added = 0;
+  if (rc == 0) {
+    for (size_t i = 0; i < matches.gl_pathc; ++i) {
+      struct stat st {};
+      if (stat(matches.gl_pathv[i], &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      added += AddFile(matches.gl_pathv[i], nentries, tname.c_str());
+    }
+  } else if (rc != GLOB_NOMATCH) {
+    Error("Add", "cannot expand %s", n.c_str());
+  }
+  globfree(&matches);
+  if (added == 0) Warning("Add", "no file matches %s", n.c_str());
+  return added;
 }
 
 Int_t TChain::AddFile(const char* name, Long64_t nentries, const char* tname) {

@@ -543,6 +543,102 @@ TTree* TTree::CloneTree(Long64_t nentries, Option_t*) {
   return c;
 }
 
+namespace {
+// The branch of `list` named like b, or null.
+TBranch* SameNamed(const TObjArray& list, const TBranch* b) {
+  for (TObject* o : list)
+    if (std::strcmp(o->GetName(), b->GetName()) == 0) return static_cast<TBranch*>(o);
+  return nullptr;
+}
+
+// Why branches `mine` cannot take the entries of branches `theirs` (matched by name);
+// empty when they can.
+std::string LayoutMismatch(const TObjArray& mine, const TObjArray& theirs, const std::string& where) {
+  auto path = [&](const char* name) { return where.empty() ? std::string(name) : where + "/" + name; };
+  for (TObject* o : theirs)
+    if (!SameNamed(mine, static_cast<TBranch*>(o)))
+      return Form("it has a branch %s that the tree does not have", path(o->GetName()).c_str());
+  for (TObject* o : mine) {
+    auto* a = static_cast<TBranch*>(o);
+    TBranch* b = SameNamed(theirs, a);
+    const std::string name = path(a->GetName());
+    if (!b) return Form("it has no branch %s", name.c_str());
+    if (std::strcmp(a->ClassName(), b->ClassName()) != 0 || std::strcmp(a->GetClassName(), b->GetClassName()) != 0)
+      return Form("its branch %s is a %s%s%s, not a %s%s%s", name.c_str(), b->ClassName(), *b->GetClassName() ? " of " : "",
+                  b->GetClassName(), a->ClassName(), *a->GetClassName() ? " of " : "", a->GetClassName());
+    if (dynamic_cast<TBranchObject*>(a)) return Form("branch %s is an old-style object branch", name.c_str());
+    const TObjArray* la = a->GetListOfLeaves();
+    const TObjArray* lb = b->GetListOfLeaves();
+    if (la->GetEntriesFast() != lb->GetEntriesFast())
+      return Form("its branch %s has %d leaves where %d are expected", name.c_str(), lb->GetEntriesFast(),
+                  la->GetEntriesFast());
+    for (Int_t j = 0; j < la->GetEntriesFast(); ++j) {
+      auto* x = static_cast<TLeaf*>(la->At(j));
+      auto* y = static_cast<TLeaf*>(lb->At(j));
+      if (std::strcmp(x->GetName(), y->GetName()) != 0 || std::strcmp(x->ClassName(), y->ClassName()) != 0 ||
+          std::strcmp(x->GetTitle(), y->GetTitle()) != 0)
+        return Form("its branch %s has a leaf %s (%s) where %s (%s) is expected", name.c_str(), y->GetTitle(),
+                    y->ClassName(), x->GetTitle(), x->ClassName());
+    }
+    std::string sub = LayoutMismatch(*a->GetListOfBranches(), *b->GetListOfBranches(), name);
+    if (!sub.empty()) return sub;
+  }
+  return "";
+}
+
+void ShareBranches(const TObjArray& mine, const TObjArray& theirs) {
+  for (TObject* o : mine) {
+    auto* a = static_cast<TBranch*>(o);
+    TBranch* b = SameNamed(theirs, a);
+    if (!b->GetAddress() && !b->IsRaw()) b->AllocateOwnMemory();
+    ShareBranches(*a->GetListOfBranches(), *b->GetListOfBranches());
+    a->ShareMemoryWith(b);
+  }
+}
+}  // namespace
+
+Long64_t TTree::CopyEntries(TTree* tree, Long64_t nentries, Option_t*) {
+  if (!tree) return -1;
+  if (tree == this) {
+    Error("CopyEntries", "tree %s cannot copy its own entries", GetName());
+    return -1;
+  }
+  std::string why = LayoutMismatch(fBranches, *tree->GetListOfBranches(), "");
+  if (!why.empty()) {
+    Error("CopyEntries", "tree %s cannot take the entries of tree %s: %s", GetName(), tree->GetName(), why.c_str());
+    return -1;
+  }
+  // read from `tree`'s entry memory for the copy, then own memory again
+  TTree* before = fCloneSource;
+  if (before) before->RemoveClone(this);
+  fCloneSource = tree;
+  tree->AddClone(this);
+  ShareBranches(fBranches, *tree->GetListOfBranches());
+  ForEachBranch(fBranches, [](TBranch* b) { b->InvalidatePlan(); });
+  const Long64_t n = nentries < 0 ? tree->GetEntries() : std::min(nentries, tree->GetEntries());
+  Long64_t bytes = 0;
+  bool failed = false;
+  for (Long64_t i = 0; i < n; ++i) {
+    Int_t r = tree->GetEntry(i, 1);
+    if (r == 0 && tree->GetListOfBranches()->GetEntriesFast() > 0) {
+      Error("CopyEntries", "tree %s declares %lld entries, but its branches hold only %lld; those are copied",
+            tree->GetName(), static_cast<long long>(tree->GetEntries()), static_cast<long long>(i));
+      failed = true;
+      break;
+    }
+    Int_t w = r < 0 ? -1 : Fill();
+    if (w < 0) {
+      failed = true;
+      break;  // reported
+    }
+    bytes += w;
+  }
+  tree->RemoveClone(this);
+  fCloneSource = nullptr;
+  ForEachBranch(fBranches, [](TBranch* b) { b->DetachMemory(); });
+  return failed ? -1 : bytes;
+}
+
 // Streaming
 
 void TTree::ReadStreamer(rootlite::RBuffer& b) {
