@@ -356,3 +356,77 @@ TEST(Prompt, CommandLineMacrosAndCommands) {
                                "nothing.C was not loaded"});
   EXPECT_NE(unloaded.out.find("(double) 2.0000000"), std::string::npos) << unloaded.out;
 }
+
+// Valid C++ and typos that once ended or wedged a session: each row is
+// answered (a value, or clang's diagnostic), and the inputs after it work.
+TEST(Prompt, NoInputEndsOrWedgesTheSession) {
+  struct Row {
+    const char* name;
+    std::string script;
+    std::vector<std::string> out;  // in this order
+    std::string err;               // "" when the row is valid C++
+  };
+  const std::string kTail = "1+1\n.q\nprintf(\"after .q\\n\");\n";
+  std::vector<Row> rows = {
+      {"a lambda in a call of std::sort",
+       "std::vector<int> v{3, 1, 2};\nstd::sort(v.begin(), v.end(), [](int a, int b){ return a > b; });\n"
+       "v[0]\nv[2]\n",
+       {"(value_type) 3\n", "(value_type) 1\n"}, ""},
+      {"a lambda in std::for_each",
+       "std::vector<int> v{3, 1, 2};\nstd::for_each(v.begin(), v.end(), [](int a){ printf(\"%d\\n\", a); });\n",
+       {"3\n1\n2\n"}, ""},
+      {"std::count_if as the printed value",
+       "std::vector<int> v{3, 1, 2};\nstd::count_if(v.begin(), v.end(), [](int a){ return a > 1; })\n",
+       {") 2\n"}, ""},
+      {"lambdas in declarations and in a loop",
+       "std::vector<int> v{3, 1, 2};\nauto n = std::count_if(v.begin(), v.end(), [](int a){ return a > 1; }); n\n"
+       "int total = 0;\nfor (int k = 0; k < 2; ++k) std::for_each(v.begin(), v.end(), [](int a){ total += a; });\n"
+       "total\n",
+       {") 2\n", "(int) 12\n"}, ""},
+      {"a compile error in an input that holds a top-level lambda",
+       "int q = [](){ return undeclared; }();\nint q = [](){ return 4; }(); q\n", {"(int) 4\n"},
+       "use of undeclared identifier 'undeclared'"},
+      {"struct P defined twice", "struct P { int a; };\nstruct P { int a; };\nP p{5}; p.a\n", {"(int) 5\n"},
+       "redefinition of 'P'"},
+      {"a header without include guards included twice",
+       "#include \"unguarded.h\"\n#include \"unguarded.h\"\nUnguarded u{6}; u.a\n", {"(int) 6\n"},
+       "redefinition of 'Unguarded'"},
+      {"a typo in the first input that uses std::map<int, TH1F*>",
+       "std::map<int, TH1F*> m; m[1] = nullptr; m.size() + undeclared\n"
+       "std::map<int, TH1F*> m; m[1] = nullptr; m[2] = nullptr; m.size()\n",
+       {") 2\n"}, "use of undeclared identifier 'undeclared'"},
+      {"a typo in the first input with a vector initializer list",
+       "std::vector<int> w = {1, 2, 3}; w.size() + undeclared\nstd::vector<int> w = {1, 2, 3, 4}; w.size()\n",
+       {") 4\n"}, "use of undeclared identifier 'undeclared'"},
+      {"unnamed declarations and using-directives in failed inputs",
+       "enum { kA, kB }; undeclared;\nnamespace { int hidden = 1; } undeclared;\n"
+       "struct { int a; } anon; undeclared;\nusing namespace std; undeclared;\n"
+       "auto f = [](int a) { return a * 2; }; undeclared;\nauto f = [](int a) { return a * 3; }; f(2)\n",
+       {"(int) 6\n"}, "use of undeclared identifier 'undeclared'"},
+      {"a failed template instantiation",
+       "template <class T> T twice(T x) { return x.bad(); }\ntwice(3)\ntemplate <class T> T thrice(T x) { return 3 * x; }\n"
+       "thrice(3)\n",
+       {"(int) 9\n"}, "member reference base type 'int' is not a structure or union"},
+      {"a function declared, called, then defined",
+       "void g(); g();\n1+1\ng();\nvoid g() { printf(\"g ran\\n\"); }\ng();\n", {"(int) 2\n", "g ran\n"},
+       "You are probably missing the definition of g()"},
+      {"a fault in code that holds a lambda",
+       "TH1F* none = nullptr;\nauto crash = [](TH1F* h) { h->Fill(1); };\ncrash(none);\n", {}, "segmentation violation"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_rl::ScratchDir dir("prompt");
+    testing_rl::WriteFile(dir / "unguarded.h", "struct Unguarded { int a; };\n");
+    PromptRun r = Prompt(dir, row.script + kTail);
+    // a failed input makes a script's status 1; the session itself goes on to .q
+    EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << r.err;
+    std::vector<std::string> out = row.out;
+    out.push_back("(int) 2\n");
+    ExpectInOrder(r.out, out);
+    EXPECT_EQ(r.out.find("after .q"), std::string::npos) << r.out;
+    if (row.err.empty()) EXPECT_EQ(r.err, "");
+    else EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("interpreter itself"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Failed to materialize"), std::string::npos) << r.err;
+  }
+}

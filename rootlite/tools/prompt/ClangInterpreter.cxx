@@ -2,6 +2,8 @@
 // unit of the prompt that includes clang's and LLVM's headers.
 #include "ClangInterpreter.h"
 
+#include "CodeScanner.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -10,13 +12,21 @@
 #include <cstring>
 #include <string>
 
+#include "clang/AST/ASTConsumer.h"
 #include "clang/AST/ASTContext.h"
+#include "clang/AST/ASTMutationListener.h"
+#include "clang/AST/Decl.h"
 #include "clang/AST/PrettyPrinter.h"
 #include "clang/AST/Type.h"
 #include "clang/Basic/Diagnostic.h"
 #include "clang/Frontend/CompilerInstance.h"
 #include "clang/Interpreter/Interpreter.h"
 #include "clang/Interpreter/Value.h"
+#include "clang/Lex/PPCallbacks.h"
+#include "clang/Lex/Preprocessor.h"
+#include "clang/Sema/Sema.h"
+#include "llvm/Demangle/Demangle.h"
+#include "llvm/ExecutionEngine/Orc/Core.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
 #include "llvm/IR/Module.h"
@@ -35,6 +45,16 @@ struct ClangInterpreter::Impl {
   std::unique_ptr<llvm::TargetMachine> tm;  // for the optimisation passes
   unsigned inputs = 0;
   bool usedPch = false;
+  // The part of the translation unit that each input made, oldest first.
+  std::vector<clang::TranslationUnitDecl*> parts;
+  unsigned wrappers = 0;   // functions made for statements that hold lambdas
+  unsigned unnamed = 0;    // names given to unnamed declarations taken back
+  bool inputEnded = false; // the lexer has left the current input
+  // Functions and variables that the current input used first.
+  std::vector<const clang::Decl*> firstUsed;
+  std::unique_ptr<clang::ASTMutationListener> firstUseWatcher;
+  bool missingReported = false;  // the JIT reported a missing symbol for this input
+  bool quiet = false;            // the JIT's errors are expected and not shown
   // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
   // move constructor of Value releases the storage it takes over, so Values are never moved).
   std::vector<std::unique_ptr<clang::Value>> kept;
@@ -138,38 +158,134 @@ void InstallOptimizer(llvm::orc::LLJIT& jit, llvm::TargetMachine* tm, int level)
       });
 }
 
-// Offset of the input's last statement: just after its last ';' outside
-// brackets, strings and comments (0 when there is none).
-size_t FinalStatement(const std::string& code) {
-  int depth = 0;
-  size_t start = 0;
-  enum { kCode, kLine, kBlock, kString, kChar } state = kCode;
-  for (size_t i = 0; i < code.size(); ++i) {
-    char c = code[i], n = i + 1 < code.size() ? code[i + 1] : '\0';
-    switch (state) {
-      case kCode:
-        if (c == '/' && n == '/') state = kLine, ++i;
-        else if (c == '/' && n == '*') state = kBlock, ++i;
-        else if (c == '"') state = kString;
-        else if (c == '\'') state = kChar;
-        else if (c == '{' || c == '(' || c == '[') ++depth;
-        else if (c == '}' || c == ')' || c == ']') --depth;
-        else if (c == ';' && depth == 0) start = i + 1;
-        break;
-      case kLine:
-        if (c == '\n') state = kCode;
-        break;
-      case kBlock:
-        if (c == '*' && n == '/') state = kCode, ++i;
-        break;
-      case kString:
-      case kChar:
-        if (c == '\\') ++i;
-        else if ((state == kString && c == '"') || (state == kChar && c == '\'')) state = kCode;
-        break;
-    }
+// clang 19 takes an input back (a failed one at once, others on Undo) by
+// walking the top-level declarations of its part of the translation unit and
+// reading each one's name, which crashes on a declaration without a name (the
+// closure type of a lambda at namespace scope, an unnamed struct, enum or
+// namespace, the nameless struct clang makes of a redefined one) and on a
+// using-directive (`using namespace std;`, and the one an unnamed namespace
+// implies). Such
+// declarations get a name of their own first; nothing can refer to them.
+void NameUnnamedDecls(clang::TranslationUnitDecl* part, unsigned& counter) {
+  clang::ASTContext& ctx = part->getASTContext();
+  for (clang::Decl* d : part->decls()) {
+    auto* nd = llvm::dyn_cast<clang::NamedDecl>(d);
+    if (!nd) continue;
+    clang::DeclarationName n = nd->getDeclName();
+    if (!n.isEmpty() && n.getNameKind() != clang::DeclarationName::CXXUsingDirective) continue;
+    std::string name = "__rootlite_unnamed" + std::to_string(++counter);
+    nd->setDeclName(clang::DeclarationName(&ctx.Idents.get(name)));
   }
-  return start;
+}
+
+// What the code generator emitted for a failed input before its error, made
+// safe to load: its initialisers (the input's statements and variables) are
+// dropped and its own definitions made local, so that only what others may
+// call stays, the template instances and inline functions. False when the
+// module does not verify.
+bool KeepOnlyInstances(llvm::Module& m) {
+  for (const char* name : {"llvm.global_ctors", "llvm.global_dtors"})
+    if (llvm::GlobalVariable* g = m.getNamedGlobal(name)) g->eraseFromParent();
+  for (llvm::GlobalValue& g : m.global_values()) {
+    if (g.isDeclaration() || !g.hasExternalLinkage()) continue;
+    g.setLinkage(llvm::GlobalValue::InternalLinkage);
+    g.setVisibility(llvm::GlobalValue::DefaultVisibility);
+  }
+  return !llvm::verifyModule(m);
+}
+
+// Records what each input uses for the first time. When the input fails, the
+// code generator has skipped what was instantiated for it after the error (it
+// emits nothing once an error is seen), while clang holds those instances as
+// done: they are handed to the code generator again, which emits them where
+// a later input calls them.
+class FirstUseWatcher : public clang::ASTMutationListener {
+ public:
+  explicit FirstUseWatcher(std::vector<const clang::Decl*>& used) : fUsed(used) {}
+  void DeclarationMarkedUsed(const clang::Decl* d) override {
+    if (llvm::isa<clang::FunctionDecl>(d) || llvm::isa<clang::VarDecl>(d)) fUsed.push_back(d);
+  }
+
+ private:
+  std::vector<const clang::Decl*>& fUsed;
+};
+
+void EmitFirstUsed(clang::Sema& sema, const std::vector<const clang::Decl*>& used) {
+  for (const clang::Decl* d : used) {
+    clang::Decl* def = nullptr;
+    if (const auto* fd = llvm::dyn_cast<clang::FunctionDecl>(d)) {
+      const clang::FunctionDecl* body = nullptr;
+      if (fd->isDefined(body) && !body->isInvalidDecl() && !body->isDependentContext())
+        def = const_cast<clang::FunctionDecl*>(body);
+    } else if (const auto* vd = llvm::dyn_cast<clang::VarDecl>(d)) {
+      if (clang::VarDecl* v = const_cast<clang::VarDecl*>(vd)->getDefinition(); v && !v->isInvalidDecl() && !v->isLocalVarDeclOrParm())
+        def = v;
+    }
+    if (def && !def->isTemplated()) sema.getASTConsumer().HandleTopLevelDecl(clang::DeclGroupRef(def));
+  }
+}
+
+// Sees the end of each input and every error, to name the unnamed
+// declarations of an input that will be taken back before clang does so.
+class InputWatcher : public clang::PPCallbacks {
+ public:
+  InputWatcher(ClangInterpreter::Impl& impl, clang::SourceManager& sm) : fImpl(impl), fSM(sm) {}
+  void FileChanged(clang::SourceLocation, FileChangeReason reason, clang::SrcMgr::CharacteristicKind,
+                   clang::FileID prev) override;
+
+ private:
+  ClangInterpreter::Impl& fImpl;
+  clang::SourceManager& fSM;
+};
+
+class ErrorWatcher : public clang::DiagnosticConsumer {
+ public:
+  ErrorWatcher(ClangInterpreter::Impl& impl, clang::DiagnosticConsumer* inner, std::unique_ptr<clang::DiagnosticConsumer> owned)
+      : fImpl(impl), fInner(inner), fOwned(std::move(owned)) {}
+  void clear() override {
+    DiagnosticConsumer::clear();
+    fInner->clear();
+  }
+  void BeginSourceFile(const clang::LangOptions& lo, const clang::Preprocessor* pp) override {
+    fInner->BeginSourceFile(lo, pp);
+  }
+  void EndSourceFile() override { fInner->EndSourceFile(); }
+  void finish() override { fInner->finish(); }
+  bool IncludeInDiagnosticCounts() const override { return fInner->IncludeInDiagnosticCounts(); }
+  void HandleDiagnostic(clang::DiagnosticsEngine::Level level, const clang::Diagnostic& info) override;
+
+ private:
+  ClangInterpreter::Impl& fImpl;
+  clang::DiagnosticConsumer* fInner;
+  std::unique_ptr<clang::DiagnosticConsumer> fOwned;
+};
+
+std::string Trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// clang 19 cannot mangle a lambda whose context is a top-level statement when
+// its type names a template's instance (std::sort(..., [](int a, int b) {...})):
+// such statements become the body of a function of their own, called at once.
+// A final expression without ';' becomes the value that function returns.
+std::string WrapLambdaStatements(const std::string& code, unsigned& counter) {
+  std::vector<CodeScanner::Piece> pieces = CodeScanner::Pieces(code);
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string text = code.substr(pieces[i].begin, pieces[i].end - pieces[i].begin);
+    if (!CodeScanner::HasLambda(text) || !CodeScanner::IsStatement(text)) {
+      out += text;
+      continue;
+    }
+    std::string stmt = Trimmed(text);
+    std::string name = "__rootlite_statement" + std::to_string(++counter);
+    bool value = i + 1 == pieces.size() && stmt.back() != ';' && stmt.back() != '}';
+    if (value) out += "\nauto " + name + "() {\nreturn " + stmt + ";\n}\n" + name + "()";
+    else out += "\nvoid " + name + "() {\n" + stmt + "\n}\n" + name + "();\n";
+  }
+  return out;
 }
 
 std::string Quote(const char* s) {
@@ -337,6 +453,26 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
   r.hasValue = true;
 }
 
+void InputWatcher::FileChanged(clang::SourceLocation, FileChangeReason reason, clang::SrcMgr::CharacteristicKind,
+                               clang::FileID prev) {
+  // an input is a buffer included from the interpreter's main file
+  if (reason != ExitFile || !prev.isValid()) return;
+  clang::SourceLocation from = fSM.getIncludeLoc(prev);
+  if (!from.isValid() || fSM.getFileID(from) != fSM.getMainFileID()) return;
+  fImpl.inputEnded = true;
+  clang::CompilerInstance* ci = fImpl.interp->getCompilerInstance();
+  if (ci->getDiagnostics().hasErrorOccurred())
+    NameUnnamedDecls(ci->getASTContext().getTranslationUnitDecl(), fImpl.unnamed);
+}
+
+void ErrorWatcher::HandleDiagnostic(clang::DiagnosticsEngine::Level level, const clang::Diagnostic& info) {
+  DiagnosticConsumer::HandleDiagnostic(level, info);
+  fInner->HandleDiagnostic(level, info);
+  // an error found once the input was read (instantiating templates at its end)
+  if (level >= clang::DiagnosticsEngine::Error && fImpl.inputEnded)
+    NameUnnamedDecls(fImpl.interp->getCompilerInstance()->getASTContext().getTranslationUnitDecl(), fImpl.unnamed);
+}
+
 }  // namespace
 
 ClangInterpreter::ClangInterpreter() : fImpl(std::make_unique<Impl>()) {}
@@ -366,6 +502,16 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   }
   impl.interp = std::move(*interp);
   impl.usedPch = !pch.empty();
+  clang::CompilerInstance* ci = impl.interp->getCompilerInstance();
+  ci->getPreprocessor().addPPCallbacks(std::make_unique<InputWatcher>(impl, ci->getSourceManager()));
+  clang::DiagnosticsEngine& diags = ci->getDiagnostics();
+  clang::DiagnosticConsumer* client = diags.getClient();
+  std::unique_ptr<clang::DiagnosticConsumer> owned = diags.ownsClient() ? diags.takeClient() : nullptr;
+  diags.setClient(new ErrorWatcher(impl, client, std::move(owned)), true);
+  if (!ci->getASTContext().getASTMutationListener()) {
+    impl.firstUseWatcher = std::make_unique<FirstUseWatcher>(impl.firstUsed);
+    ci->getASTContext().setASTMutationListener(impl.firstUseWatcher.get());
+  }
 
   auto jtmb = llvm::orc::JITTargetMachineBuilder::detectHost();
   if (jtmb) {
@@ -381,8 +527,25 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
     return nullptr;
   }
   if (options.optimization > 0) InstallOptimizer(*jit, impl.tm.get(), options.optimization);
-  jit->getExecutionSession().setErrorReporter([](llvm::Error err) {
-    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(std::move(err)).c_str());
+  Impl* state = &impl;
+  jit->getExecutionSession().setErrorReporter([state](llvm::Error err) {
+    llvm::handleAllErrors(std::move(err), [state](const llvm::ErrorInfoBase& e) {
+      if (state->quiet) return;
+      std::string msg = e.message();
+      // the modules that needed a missing symbol fail after it: said once
+      if (msg.compare(0, 28, "Failed to materialize symbols") == 0 && state->missingReported) return;
+      std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
+      if (e.isA<llvm::orc::SymbolsNotFound>()) {
+        state->missingReported = true;
+        for (const auto& sym : static_cast<const llvm::orc::SymbolsNotFound&>(e).getSymbols()) {
+          std::string name = (*sym).str();
+          char* plain = llvm::itaniumDemangle(name);
+          std::fprintf(stderr, "You are probably missing the definition of %s\n", plain ? plain : name.c_str());
+          std::free(plain);
+        }
+        std::fprintf(stderr, "Maybe you need to load the corresponding shared library?\n");
+      }
+    });
   });
 
   std::string preamble = options.preamble;
@@ -400,27 +563,62 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
 ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
   Result r;
   clang::Value v;
-  if (auto err = fImpl->interp->ParseAndExecute(code, &v)) {
+  Impl& impl = *fImpl;
+  impl.inputEnded = false;
+  impl.firstUsed.clear();
+  impl.missingReported = false;
+  std::string compiled = WrapLambdaStatements(code, impl.wrappers);
+  clang::ASTContext& ctx = impl.interp->getASTContext();
+  if (auto err = impl.interp->ParseAndExecute(compiled, &v)) {
     std::string msg = TakeMessage(std::move(err));
     if (msg == "Parsing failed.") {
-      // clang printed its diagnostics and dropped the input
+      // clang printed its diagnostics and dropped the input; what its code
+      // generator had emitted before the error is still pending and would go
+      // into the next input's module (whose link it breaks): an empty input
+      // takes it, and is dropped unrun
+      // takes it. Its template instances and inline functions are kept
+      // (clang takes them as emitted from now on); nothing of it runs.
+      EmitFirstUsed(impl.interp->getCompilerInstance()->getSema(), impl.firstUsed);
+      impl.firstUsed.clear();
+      auto flush = impl.interp->Parse("");
+      if (!flush) {
+        llvm::consumeError(flush.takeError());
+      } else if (flush->TheModule && KeepOnlyInstances(*flush->TheModule)) {
+        if (auto e = impl.interp->Execute(*flush)) llvm::consumeError(std::move(e));
+        ++impl.inputs;
+        impl.parts.push_back(ctx.getTranslationUnitDecl());
+      } else {
+        if (auto e = impl.interp->Undo(1)) llvm::consumeError(std::move(e));
+      }
       r.status = Status::kCompileError;
       return r;
     }
     // compiled but could not be linked (a symbol that no loaded library
-    // defines): its declarations stay, as taking it back would leave the JIT
-    // with a failed module of the name the next input gets
-    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
-    ++fImpl->inputs;
+    // defines): nothing of it ran, and it is taken back, since the JIT would
+    // try to link it again with every later input
+    if (!impl.missingReported) std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
+    ++impl.inputs;
+    impl.parts.push_back(ctx.getTranslationUnitDecl());
+    Undo(1);
+    // the JIT's platform still lists the initialiser of the module taken
+    // back, and fails on it once more: that happens here, unseen
+    if (auto jit = impl.interp->getExecutionEngine()) {
+      impl.quiet = true;
+      if (auto e = jit->initialize(jit->getMainJITDylib())) llvm::consumeError(std::move(e));
+      impl.quiet = false;
+    } else {
+      llvm::consumeError(jit.takeError());
+    }
     r.status = Status::kRunError;
     return r;
   }
-  ++fImpl->inputs;
+  ++impl.inputs;
+  impl.parts.push_back(ctx.getTranslationUnitDecl());
   if (v.isValid() && v.isVoid()) {
     // clang's value printing drops a final expression of type void instead of
     // evaluating it: that statement runs again with its ';'. When it is the
     // whole input, the input is taken back first.
-    size_t start = FinalStatement(code);
+    size_t start = CodeScanner::FinalStatement(code);
     if (start == 0) Undo(1);
     return Process(code.substr(start) + ";");
   }
@@ -429,7 +627,7 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     // A temporary object printed is kept, not destroyed: clang's Value looks
     // the destructor up in the JIT, which fails (and crashes) for classes
     // whose destructor only the standard library defines.
-    if (v.isManuallyAlloc()) fImpl->kept.push_back(std::make_unique<clang::Value>(v));
+    if (v.isManuallyAlloc()) impl.kept.push_back(std::make_unique<clang::Value>(v));
   }
   return r;
 }
@@ -438,11 +636,13 @@ unsigned ClangInterpreter::Inputs() const { return fImpl->inputs; }
 
 bool ClangInterpreter::Undo(unsigned n) {
   if (n > fImpl->inputs) return false;
+  for (unsigned i = 0; i < n; ++i) NameUnnamedDecls(fImpl->parts[fImpl->parts.size() - 1 - i], fImpl->unnamed);
   if (auto err = fImpl->interp->Undo(n)) {
     llvm::consumeError(std::move(err));
     return false;
   }
   fImpl->inputs -= n;
+  fImpl->parts.resize(fImpl->parts.size() - n);
   return true;
 }
 

@@ -49,9 +49,10 @@ class ClangInterpreter {
   // True when the precompiled preamble was used.
   bool UsedPch() const;
 
+  struct Impl;  // the state behind the interface, defined with LLVM's headers
+
  private:
   ClangInterpreter();
-  struct Impl;
   std::unique_ptr<Impl> fImpl;
 };
 

@@ -21,6 +21,7 @@
 #include <typeinfo>
 
 #include "ClangInterpreter.h"
+#include "CodeScanner.h"
 #include "LineReader.h"
 #include "TClass.h"
 #include "TClassTable.h"
@@ -253,39 +254,6 @@ const char* Prompt::HelpText() {
 
 // ------------------------------------------------------------- inputs
 
-bool Prompt::NeedsMoreLines(const std::string& text) {
-  int depth = 0;
-  enum { kCode, kLineComment, kBlockComment, kString, kChar } state = kCode;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i], n = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (state) {
-      case kCode:
-        if (c == '/' && n == '/') state = kLineComment, ++i;
-        else if (c == '/' && n == '*') state = kBlockComment, ++i;
-        else if (c == '"') state = kString;
-        else if (c == '\'') state = kChar;
-        else if (c == '{' || c == '(' || c == '[') ++depth;
-        else if (c == '}' || c == ')' || c == ']') --depth;
-        break;
-      case kLineComment:
-        if (c == '\n') state = kCode;
-        break;
-      case kBlockComment:
-        if (c == '*' && n == '/') state = kCode, ++i;
-        break;
-      case kString:
-      case kChar:
-        if (c == '\\') ++i;
-        else if ((state == kString && c == '"') || (state == kChar && c == '\'')) state = kCode;
-        else if (c == '\n') state = kCode;  // unterminated: let the compiler say so
-        break;
-    }
-  }
-  if (state == kBlockComment || depth > 0) return true;
-  std::string t = Trim(text);
-  return !t.empty() && t.back() == '\\';
-}
-
 void Prompt::Run(LineReader& reader) {
   std::string input, line;
   int n = 0;
@@ -310,7 +278,7 @@ void Prompt::Run(LineReader& reader) {
       input.clear();
       continue;
     }
-    if (NeedsMoreLines(input)) continue;
+    if (CodeScanner::NeedsMoreLines(input)) continue;
     std::string complete = Trim(input);
     input.clear();
     reader.AddHistory(complete);

@@ -48,9 +48,6 @@ class Prompt {
   // `.x macro.C(args)`: loads the macro and calls the function named after it.
   void ExecuteMacro(const std::string& spec);
 
-  // True when an input needs more lines: open braces, parentheses or
-  // brackets, an unfinished comment or string, or a trailing '\'.
-  static bool NeedsMoreLines(const std::string& text);
   static const char* HelpText();
 
   bool QuitRequested() const { return fQuit; }
