@@ -2,7 +2,7 @@
 #   make demo    set up, build, generate a run and join it
 #   make check   set up, build and run every test (also under ASan/UBSan), and the
 #                tree and I/O tests under ThreadSanitizer
-# Other targets: build, test, install PREFIX=P, bench, fuzz FUZZ_SECONDS=N, clean.
+# Other targets: build, test, install PREFIX=P, bench, bench-campaign RUNS=N TRIGGERS=N, fuzz FUZZ_SECONDS=N, clean.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,7 +15,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build test check check-asan check-tsan demo bench fuzz install clean
+.PHONY: all deps build test check check-asan check-tsan demo bench bench-campaign fuzz install clean
 
 all: build
 
@@ -57,6 +57,12 @@ demo: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# a campaign of RUNS runs of TRIGGERS triggers against one run's time x RUNS / cores
+RUNS ?= 100
+TRIGGERS ?= 2000000
+bench-campaign: build
+	@bash bench/campaign_bench.sh $(BUILD) $(RUNS) $(TRIGGERS)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOTLITE_FUZZ=ON -DROOTLITE_BENCH=OFF
