@@ -1,6 +1,9 @@
 // Writes small files with rootlite's writer as seeds for fuzz_file: trees of every
-// branch kind at several compression settings, nested directories, histograms.
+// branch kind at several compression settings, nested directories, histograms; and, for the
+// recovery scan, a file that was not closed and one cut short.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,5 +56,32 @@ int main(int argc, char** argv) {
     h2->Fill(1, 0.5);
     h2->Write();
   }
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto spit = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  {
+    // the bytes of a file whose writer is still at work after two autosaves
+    std::string name = dir + "/unclosed-writing.root";
+    TFile f(name.c_str(), "recreate");
+    f.mkdir("sub")->cd();
+    auto* h = new TH1F("hs", "in sub", 5, 0, 5);
+    h->Fill(2);
+    h->Write();
+    f.cd();
+    auto* t = new TTree("t", "autosaved");
+    Int_t i;
+    t->Branch("i", &i, "i/I");
+    t->SetAutoSave(10);
+    for (i = 0; i < 25; ++i) t->Fill();
+    auto* late = new TH1F("late", "written after the last save", 3, 0, 3);
+    late->Write();
+    spit(dir + "/unclosed.root", slurp(name));
+  }
+  std::string whole = slurp(dir + "/written-1.root");
+  if (whole.size() > 100) spit(dir + "/truncated.root", whole.substr(0, whole.size() - 100));
   return 0;
 }

@@ -135,14 +135,24 @@ int Fail(const char* role, const char* file, const char* what) {
   return 1;
 }
 
-// Opens an input file read-only and checks that it opened.
-TFile* OpenInput(const char* name) {
+// Opens an input file read-only and checks that it opened: null when it did not, or when its
+// keys had to be recovered (not closed, truncated or damaged; *recovered is then true), as a run
+// reads only whole files.
+TFile* OpenInput(const char* name, bool* recovered) {
   auto* f = new TFile(name, "READONLY", "", 1);
-  if (!f->IsOpen()) {
+  *recovered = f->IsOpen() && f->TestBit(TFile::kRecovered);
+  if (!f->IsOpen() || *recovered) {
     delete f;
     return nullptr;
   }
   return f;
+}
+
+// Why OpenInput gave no file.
+const char* NotOpened(bool recovered) {
+  return recovered ? "is a ROOT file that was not closed or is damaged; a run reads only whole files "
+                     "(rootcp copies what could be recovered into a clean one)"
+                   : "cannot be opened as a ROOT file";
 }
 
 // Binds a branch with the typed SetBranchAddress; false when it is missing or of another type.
@@ -341,10 +351,11 @@ std::optional<int> ParseArgs(Run& run, int argc, char** argv) {
 // Opens the DUT and noise files, binds the cluster tree, counts the triggers, opens
 // the telescope file and binds the track tree. 0, or 1 after a message.
 int OpenInputs(Run& run) {
-  run.dutFile = OpenInput(run.dutName);
-  if (!run.dutFile) return Fail("DUT file", run.dutName, "cannot be opened as a ROOT file");
-  run.noiseFile = OpenInput(run.noiseName);
-  if (!run.noiseFile) return Fail("noise file", run.noiseName, "cannot be opened as a ROOT file");
+  bool recovered = false;
+  run.dutFile = OpenInput(run.dutName, &recovered);
+  if (!run.dutFile) return Fail("DUT file", run.dutName, NotOpened(recovered));
+  run.noiseFile = OpenInput(run.noiseName, &recovered);
+  if (!run.noiseFile) return Fail("noise file", run.noiseName, NotOpened(recovered));
   {
     TObject* dir = run.noiseFile->Get("Sarn");
     TObject* h = dir ? run.noiseFile->Get("Sarn/CMSData_vs_channel") : nullptr;
@@ -376,8 +387,8 @@ int OpenInputs(Run& run) {
   std::cout << " | Number of triggers found = " << run.triggerCount << std::endl;
   std::cout << " ------------------------------------------------------" << std::endl;
 
-  run.tp3File = OpenInput(run.tp3Name);
-  if (!run.tp3File) return Fail("telescope file", run.tp3Name, "cannot be opened as a ROOT file");
+  run.tp3File = OpenInput(run.tp3Name, &recovered);
+  if (!run.tp3File) return Fail("telescope file", run.tp3Name, NotOpened(recovered));
   TObject* tracks = run.tp3File->Get("Vellum/Tracks");
   run.tracks = dynamic_cast<TTree*>(tracks);
   if (!run.tracks)

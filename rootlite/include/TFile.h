@@ -9,6 +9,12 @@
 // Deleting a TFile closes it: a writable file is completed (StreamerInfo,
 // keys lists, free segments, header) and synchronised to the device; every
 // object it holds is deleted. Write errors set kWriteError (see below).
+//
+// Opening a file that was not closed (its writer died), was cut short, or whose keys list or
+// free-segments record is damaged recovers it as ROOT does: its records are scanned for keys,
+// with ROOT's diagnostics ("file x.root probably not closed, trying to recover" as a warning, "is
+// truncated ... trying to recover" and damage as errors, then "successfully recovered N keys"),
+// and kRecovered is set. Unlike ROOT, the keys of subdirectories are recovered too.
 #ifndef ROOTLITE_TFILE_H
 #define ROOTLITE_TFILE_H
 
@@ -27,7 +33,10 @@ class TFile : public TDirectoryFile {
  public:
   // kWriteError: a write of this file failed. One diagnostic named the reason; every
   // later write fails at once, and Close leaves the file as its last save wrote it.
-  enum EStatusBits : UInt_t { kWriteError = BIT(14) };
+  // kRecovered: the file was not closed, or its end or keys list is missing or damaged, and its
+  // keys were recovered by scanning its records (as ROOT's TFile::Recover): every object whose
+  // record is whole, every tree as of its last save.
+  enum EStatusBits : UInt_t { kRecovered = BIT(10), kWriteError = BIT(14) };
 
   TFile();
   TFile(const char* fname, Option_t* option = "", const char* ftitle = "", Int_t compress = 1);
@@ -98,6 +107,10 @@ class TFile : public TDirectoryFile {
   bool RecordAs(const std::string& name, const std::string& title);
   // An existing file: header, top directory and keys; then PrepareUpdate in UPDATE mode.
   bool ReadExisting();
+  // Scans the records for keys (see kRecovered); false when none were found.
+  bool Recover();
+  // Whether a record (or a marked free gap) that fits in the file begins at pos.
+  bool RecordStartsAt(Long64_t pos);
   void PrepareUpdate();
   bool WriteTrailer();
   std::unique_ptr<rootlite::FileImpl> fImpl;

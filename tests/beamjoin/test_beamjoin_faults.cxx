@@ -80,11 +80,12 @@ Layout LayoutOf(const std::string& path) {
   return l;
 }
 
-// An output left by a run that never completed a save: readers find no keys list.
+// An output left by a run that never completed a save: readers find no keys list, and recover
+// what is whole (the histograms written before the failure), or nothing.
 void ExpectNotClosed(const std::string& path) {
   testing_rl::CaptureDiagnostics diag;
   std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
-  EXPECT_FALSE(f);
+  if (f) EXPECT_TRUE(f->TestBit(TFile::kRecovered));
   EXPECT_NE(diag.joined().find("not closed"), std::string::npos) << diag.joined();
 }
 

@@ -164,7 +164,14 @@ void ExpectLeftAsLastSave(const std::string& path, Long64_t saved) {
   }
   ASSERT_GT(t->GetEntry(saved - 1), 0) << diag.joined();
   EXPECT_EQ(x, saved - 1);
-  EXPECT_TRUE(diag.messages().empty()) << diag.joined();
+  // Records written after the last save (a failed Close) make the file one that was not closed:
+  // it is recovered, with ROOT's warnings and no error.
+  if (f->TestBit(TFile::kRecovered)) {
+    EXPECT_NE(diag.joined().find("probably not closed, trying to recover"), std::string::npos) << diag.joined();
+    for (const std::string& m : diag.messages()) EXPECT_EQ(m.rfind("Error", 0), std::string::npos) << m;
+  } else {
+    EXPECT_TRUE(diag.messages().empty()) << diag.joined();
+  }
 }
 
 // One diagnostic naming the file and the system's reason; the file marked; every

@@ -312,6 +312,13 @@ int32_t FileImpl::WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_
   return WriteRecord(h, buf, compress);
 }
 
+const std::vector<KeyHeader>* FileImpl::RecoveredKeys(int64_t seekDir) const {
+  static const std::vector<KeyHeader> kNone;
+  if (!recovered_) return nullptr;
+  auto it = recoveredKeys_.find(seekDir);
+  return it == recoveredKeys_.end() ? &kNone : &it->second;
+}
+
 const std::vector<StreamerInfo>* FileImpl::StreamerInfos() {
   if (infosRead_) return &infos_;
   infosRead_ = true;
@@ -361,7 +368,12 @@ void CopyStreamerInfos(FileImpl& src, FileImpl& dst, const std::string& cls, boo
     if (keepOurs && BuiltinStreamerInfo(n)) continue;
     const StreamerInfo* info = src.FindStreamerInfo(c);
     if (!info && c != n) info = src.FindStreamerInfo(n);
-    if (!info) continue;
+    if (!info) {
+      // not described in src (a recovered file whose StreamerInfo record predates the object):
+      // this library's description, where it has one
+      if (BuiltinStreamerInfo(n)) dst.NoteClassWritten(n);
+      continue;
+    }
     dst.AddStreamerInfoToWrite(*info);
     for (const auto& e : info->elements) {
       std::string t = e.kind == ElementKind::kBase ? e.name : e.typeName;

@@ -151,6 +151,15 @@ class FileImpl {
   bool StreamerInfoDirty() const { return infoDirty_; }
   void SetStreamerInfoDirty(bool d) { infoDirty_ = d; }
 
+  // After a recovery (TFile::kRecovered): the keys the record scan found for the directory whose
+  // record lies at `seekDir` (an empty list for one it found none for); null otherwise.
+  const std::vector<KeyHeader>* RecoveredKeys(int64_t seekDir) const;
+  void SetRecoveredKeys(std::map<int64_t, std::vector<KeyHeader>> keys) {
+    recoveredKeys_ = std::move(keys);
+    recovered_ = true;
+  }
+  bool Recovered() const { return recovered_; }
+
   // Reusable buffers for record reads.
   std::vector<uint8_t>& CompressedScratch() { return zscratch_; }
 
@@ -172,6 +181,8 @@ class FileImpl {
   bool infoDirty_ = false;
   std::vector<uint8_t> zscratch_;
   std::vector<uint8_t> zout_;
+  bool recovered_ = false;
+  std::map<int64_t, std::vector<KeyHeader>> recoveredKeys_;
   std::unique_ptr<RecordQueue> queue_;  // last: refers to this file
 };
 

@@ -83,8 +83,17 @@ std::string TDirectoryFile::GetPathString() const { return TDirectory::GetPathSt
 
 void TDirectoryFile::ReadKeys() {
   fKeys->Delete();
-  if (!fFile || fRecord->fSeekKeys <= 0) return;
+  if (!fFile) return;
   auto& impl = fFile->Impl();
+  if (const auto* found = impl.RecoveredKeys(fRecord->fSeekDir)) {
+    // a recovered file: the keys its records hold, whatever the directory's keys list says
+    for (const auto& h : *found) AppendKey(new TKey(h, this));
+    fRecord->fSeekKeys = 0;
+    fRecord->fNbytesKeys = 0;
+    fModified = true;
+    return;
+  }
+  if (fRecord->fSeekKeys <= 0) return;
   std::vector<uint8_t> rec;
   rootlite::KeyHeader kh;
   impl.ReadRecordAt(fRecord->fSeekKeys, fRecord->fNbytesKeys > 0 ? fRecord->fNbytesKeys : 0, kh, rec);

@@ -17,6 +17,7 @@
 #include "TROOT.h"
 #include "compression/Compression.h"
 #include "io/FileImpl.h"
+#include "io/RecordScan.h"
 #include "io/RNTupleLayout.h"
 #include "TError.h"
 #include "objects/ObjectIO.h"
@@ -210,9 +211,6 @@ bool TFile::ReadExisting() {
     if (h.fBEGIN < 64 || h.fBEGIN >= size)
       rootlite::ThrowFormat("header gives the first record at offset %d (file of %lld bytes)", h.fBEGIN,
                             static_cast<long long>(size));
-    if (h.fEND > size)
-      rootlite::ThrowFormat("file is truncated: the header says it ends at byte %lld, but it has %lld bytes",
-                            static_cast<long long>(h.fEND), static_cast<long long>(size));
     if (h.fEND < h.fBEGIN) rootlite::ThrowFormat("header gives an end (%lld) before the first record", static_cast<long long>(h.fEND));
     // top directory: key, name, title, directory record
     rootlite::KeyHeader kh = impl.ReadKeyHeaderAt(h.fBEGIN);
@@ -224,13 +222,44 @@ bool TFile::ReadExisting() {
     std::string title = rb.ReadTString();
     Record().Read(rb);
     SetTitle(title.c_str());
-    if (Record().fSeekKeys <= 0)
-      rootlite::ThrowFormat("the file was not closed: it has no keys list (its writer stopped before finishing)");
-    if (Record().fSeekKeys >= size)
-      rootlite::ThrowFormat("keys list at offset %lld lies beyond the end of the file (%lld bytes)",
-                            static_cast<long long>(Record().fSeekKeys), static_cast<long long>(size));
     Record().fSeekDir = h.fBEGIN;
-    ReadKeys();
+    // As ROOT's TFile::Init: a file cut short, or not closed (no keys list, or records written
+    // after the end its header gives), is recovered; so is one whose keys list or free-segments
+    // record cannot be read.
+    if (h.fEND > size) {
+      Error("Init", "file %s is truncated at %lld bytes: should be %lld, trying to recover", name.c_str(),
+            static_cast<long long>(size), static_cast<long long>(h.fEND));
+      return Recover();
+    }
+    if (Record().fSeekKeys <= 0) {
+      if (h.fEND == h.fBEGIN + kh.fNbytes && size == h.fEND) {
+        Warning("Init", "file %s has no keys", name.c_str());  // just created, nothing written yet
+        if (fOption == "UPDATE") PrepareUpdate();
+        return true;
+      }
+      Warning("Init", "file %s probably not closed, trying to recover", name.c_str());
+      return Recover();
+    }
+    if (size > h.fEND && RecordStartsAt(h.fEND)) {
+      Warning("Init", "file %s probably not closed, trying to recover", name.c_str());
+      return Recover();
+    }
+    std::string damaged;
+    try {
+      if (h.fSeekFree > 0) {
+        damaged = "free segments record";
+        rootlite::KeyHeader fh;
+        impl.ReadRecordHeaderAt(h.fSeekFree, h.fNbytesFree, fh);
+      }
+      damaged = "keys list";
+      if (Record().fSeekKeys >= h.fEND)
+        rootlite::ThrowFormat("it lies at offset %lld, beyond the end of the file (%lld)",
+                              static_cast<long long>(Record().fSeekKeys), static_cast<long long>(h.fEND));
+      ReadKeys();
+    } catch (const rootlite::FormatError& e) {
+      Error("Init", "file %s: its %s is damaged (%s), trying to recover", name.c_str(), damaged.c_str(), e.what());
+      return Recover();
+    }
     if (fOption == "UPDATE") PrepareUpdate();
   } catch (const rootlite::IoError& e) {
     SysError("Init", "%s", e.what());
@@ -238,6 +267,72 @@ bool TFile::ReadExisting() {
   } catch (const rootlite::FormatError& e) {
     Error("Init", "file %s is damaged: %s", name.c_str(), e.what());
     return false;
+  }
+  return true;
+}
+
+bool TFile::RecordStartsAt(Long64_t pos) {
+  auto& impl = *fImpl;
+  if (pos < fImpl->Header().fBEGIN || impl.FileSize() - pos < 4) return false;
+  uint8_t m[4];
+  impl.ReadAt(pos, m, 4);
+  int32_t nbytes = rootlite::LoadBE<int32_t>(m);
+  if (nbytes < 0 && nbytes != INT32_MIN) return -static_cast<int64_t>(nbytes) <= impl.FileSize() - pos;  // a gap
+  try {
+    impl.ReadKeyHeaderAt(pos);
+    return true;
+  } catch (const rootlite::FormatError&) {
+    return false;
+  }
+}
+
+bool TFile::Recover() {
+  auto& impl = *fImpl;
+  auto& h = impl.Header();
+  const std::string name = GetName();
+  rootlite::RecordScan scan = rootlite::ScanRecords(impl);
+  if (!scan.stop.empty())
+    Error("Recover", "file %s: %s: the records after it are not recovered", name.c_str(), scan.stop.c_str());
+  fKeys->Delete();
+  if (auto top = scan.keys.find(h.fBEGIN); top != scan.keys.end())
+    for (const auto& k : top->second) {
+      AppendKey(new TKey(k, this));
+      Info("Recover", "%s, recovered key %s:%s at address %lld", name.c_str(), k.fClassName.c_str(), k.fName.c_str(),
+           static_cast<long long>(k.fSeekKey));
+    }
+  size_t n = scan.Count();
+  if (n == 0) {
+    Warning("Init", "no keys recovered, file has been made a Zombie");
+    return false;
+  }
+  Warning("Init", "successfully recovered %zu keys", n);
+  SetBit(kRecovered);
+  impl.SetRecoveredKeys(std::move(scan.keys));
+  // What the header and the top directory record named is not trusted: the StreamerInfo record
+  // is the last one found, and nothing of the old trailer is freed when the file is updated.
+  h.fSeekInfo = scan.seekInfo;
+  h.fNbytesInfo = scan.nbytesInfo;
+  h.fSeekFree = h.fNbytesFree = 0;
+  Record().fSeekKeys = 0;
+  Record().fNbytesKeys = 0;
+  fModified = true;
+  if (fOption == "UPDATE") {
+    PrepareUpdate();
+    // A record cut short at the end goes; the bytes after a damaged record stay as they are.
+    if (scan.stop.empty() && scan.end < h.fEND) impl.Free(scan.end, h.fEND - scan.end);
+    // Every directory is loaded, so that each gets a keys list of what was recovered at Close.
+    std::vector<TDirectoryFile*> dirs = {this};
+    while (!dirs.empty()) {
+      TDirectoryFile* d = dirs.back();
+      dirs.pop_back();
+      for (TObject* o : *d->GetListOfKeys()) {
+        auto* k = static_cast<TKey*>(o);
+        std::string cls = k->GetClassName();
+        if (cls != "TDirectory" && cls != "TDirectoryFile") continue;
+        std::string nameCycle = std::string(k->GetName()) + ";" + std::to_string(k->GetCycle());
+        if (auto* sub = dynamic_cast<TDirectoryFile*>(d->Get(nameCycle.c_str()))) dirs.push_back(sub);
+      }
+    }
   }
   return true;
 }

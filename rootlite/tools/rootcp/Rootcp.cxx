@@ -28,7 +28,9 @@ const char* kUsage =
     "  Copies every directory, tree and histogram (and every other object, as stored) of SRC\n"
     "  into a new file DST; RNTuples whole, their data at the offsets it has in SRC.\n"
     "  -c sets DST's compression (100*algorithm+level; default: SRC's; RNTuples keep theirs).\n"
-    "  -f replaces an existing DST.\n";
+    "  -f replaces an existing DST.\n"
+    "  A SRC that was not closed, or is truncated or damaged, is recovered as ROOT recovers it, and\n"
+    "  DST is a clean file of what was recovered (the status is 1 when SRC was damaged).\n";
 
 bool IsTreeClass(const std::string& cls) {
   const rootlite::ClassInfo* info = rootlite::FindClassInfo(cls.c_str());
@@ -148,6 +150,10 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
   ScopedDiagnostics diag(&err, "rootcp");
   int status = 0;
   TFile* src = TFile::Open(files[0].c_str(), "READ");
+  // A source that had to be recovered (see TFile::kRecovered) is copied as recovered: the copy is
+  // a clean file of every object recovered. Recovering one that was only not closed is no error;
+  // a damaged or truncated one was reported as an error, and the status stays 1 after the copy.
+  const size_t openErrors = diag.Errors().size();
   if (!src) {
     status = 1;
   } else if (!force && ::access(files[1].c_str(), F_OK) == 0) {
@@ -177,12 +183,14 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
       status = 1;
     }
     delete dst;
-    if (diag.HasErrors()) status = 1;  // an error on the way: the copy is not faithful
+    if (diag.Errors().size() > openErrors) status = 1;  // an error on the way: the copy is not faithful
     if (status == 0 && std::rename(tmp.c_str(), files[1].c_str()) != 0) {
       err << "rootcp: cannot create " << files[1] << ": " << std::strerror(errno) << "\n";
       status = 1;
     }
     if (status != 0) std::remove(tmp.c_str());
+    if (status == 0 && openErrors > 0)
+      err << "rootcp: " << files[0] << " is damaged; " << files[1] << " holds what was recovered from it\n";
   }
   delete src;
   if (diag.HasErrors()) status = 1;

@@ -25,7 +25,9 @@ const char* kUsage =
     "  (default) list the keys of the file (or of directory PATH): class, name;cycle, title\n"
     "  -r        recurse into directories\n"
     "  -t        show trees: entries, branches with their leaf types\n"
-    "  --json    print the contents (trees with their values, histograms) as JSON\n";
+    "  --json    print the contents (trees with their values, histograms) as JSON\n"
+    "  A file that was not closed is recovered as ROOT recovers it (a warning, status 0); one that\n"
+    "  is truncated or damaged too, but that is an error (status 1 after listing what was recovered).\n";
 
 struct Args {
   bool json = false, recurse = false, trees = false, help = false;
