@@ -89,15 +89,31 @@ TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
       {"strings, pointers and objects",
        "\"abc\"\nconst char* s = \"tag\"; s\nTH1F* none = nullptr; none\nTNamed named(\"a\", \"b\");\nnamed\n&named\n"
        "named.GetName()\nnullptr\ndouble arr[3] = {1, 2.5, 3}; arr\n",
-       "(const char *) \"abc\"\n(const char *) \"tag\"\n(TH1F *) nullptr\n(TNamed &) @ADDR\n(TNamed *) ADDR\n"
-       "(const char *) \"a\"\n(std::nullptr_t) nullptr\n(double[3]) { 1.0000000, 2.5000000, 3.0000000 }\n"},
+       "(const char *) \"abc\"\n(const char *) \"tag\"\n(TH1F *) nullptr\n(TNamed &) Name: a Title: b\n(TNamed *) ADDR\n"
+       "(const char *) \"a\"\n(std::nullptr_t) nullptr\n(double [3]) { 1.0000000, 2.5000000, 3.0000000 }\n"},
       // a printed temporary stays alive (it was destroyed as it was kept, and its storage freed
       // under the Value that printed it: heap corruption, now and then)
       {"temporaries printed are kept",
        "struct Noisy { int k = 7; ~Noisy() { printf(\"gone %d\\n\", k); } };\nNoisy()\nprintf(\"next\\n\");\n"
        "double a[2] = {1, 2}; a\n\"x\"\nstd::string(\"s\")\nstd::string(\"s\") + \"t\"\n",
-       "(Noisy) @ADDR\nnext\n(double[2]) { 1.0000000, 2.0000000 }\n(const char *) \"x\"\n(std::string) \"s\"\n"
+       "(Noisy) @ADDR\nnext\n(double [2]) { 1.0000000, 2.0000000 }\n(const char *) \"x\"\n(std::string) \"s\"\n"
        "(std::string) \"st\"\n"},
+      {"declarations without ';' declare and print",
+       "int i = 3\ni + 1\nTH1F h(\"h\", \"a title\", 10, 0, 1)\nTFile *f = TFile::Open(\"written.root\", \"RECREATE\")\n"
+       "f == gFile\nstd::vector<int> v{1, 2, 3}\nint a[] = {4, 5}\nint twice(int x) { return 2 * x; }\ntwice(i)\n",
+       "(int) 3\n(int) 4\n(TH1F &) Name: h Title: a title\n(TFile *) ADDR\n(bool) true\n"
+       "(std::vector<int> &) { 1, 2, 3 }\n(int [2]) { 4, 5 }\n(int) 6\n"},
+      {"containers, pairs, tuples and objects",
+       "std::map<std::string, int> m{{\"a\", 1}, {\"b\", 2}}; m\nstd::pair<int, double> p{1, 2.5}; p\n"
+       "std::tuple<int, std::string, char> tu{1, \"x\", 'c'}; tu\nstd::array<float, 2> ar{1.5f, 2}; ar\n"
+       "std::string names[2] = {\"x\", \"y\"}; names\nstd::vector<std::vector<int>> vv{{1}, {2, 3}}; vv\n"
+       "std::vector<int> none; none\nstd::set<double> s{0.5}; s\nstd::vector<TNamed> objs{TNamed(\"n\", \"t\")}; objs\n"
+       "std::vector<TNamed*> ptrs{nullptr}; ptrs\nstruct Local { int a; }; Local l{1}; l\n",
+       "(std::map<std::string, int> &) { \"a\" => 1, \"b\" => 2 }\n(std::pair<int, double> &) { 1, 2.5000000 }\n"
+       "(std::tuple<int, std::string, char> &) { 1, \"x\", 'c' }\n(std::array<float, 2> &) { 1.50000f, 2.00000f }\n"
+       "(std::string [2]) { \"x\", \"y\" }\n(std::vector<std::vector<int>> &) { { 1 }, { 2, 3 } }\n"
+       "(std::vector<int> &) {}\n(std::set<double> &) { 0.50000000 }\n(std::vector<TNamed> &) { Name: n Title: t }\n"
+       "(std::vector<TNamed *> &) { nullptr }\n(Local &) @ADDR\n"},
       {"statements with ';' print nothing; void calls run",
        "int y = 1;\ny = 2;\nvoid hello() { printf(\"hello\\n\"); }\nhello()\nhello();\nprintf(\"y=%d\\n\", y); hello()\n",
        "hello\nhello\ny=2\nhello\n"},

@@ -3,6 +3,7 @@
 #include "ClangInterpreter.h"
 
 #include "CodeScanner.h"
+#include "ValuePrinters.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "clang/AST/ASTConsumer.h"
@@ -55,6 +57,7 @@ struct ClangInterpreter::Impl {
   std::unique_ptr<clang::ASTMutationListener> firstUseWatcher;
   bool missingReported = false;  // the JIT reported a missing symbol for this input
   bool quiet = false;            // the JIT's errors are expected and not shown
+  bool printersLoaded = false;   // rootlite_print:: has been compiled
   // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
   // move constructor of Value releases the storage it takes over, so Values are never moved).
   std::vector<std::unique_ptr<clang::Value>> kept;
@@ -361,7 +364,20 @@ std::string BuiltinAt(const clang::BuiltinType* bt, const void* p) {
 bool IsCharType(clang::QualType t) { return t->isCharType(); }
 
 // The value as ROOT's prompt prints it: its type as written, then the value.
-void Format(const clang::Value& v, ClangInterpreter::Result& r) {
+// The type spelled so that code can name it: canonical, fully qualified.
+std::string Spelled(clang::QualType t, const clang::ASTContext& ctx) {
+  clang::PrintingPolicy policy = ctx.getPrintingPolicy();
+  policy.SuppressTagKeyword = true;
+  policy.FullyQualifiedName = true;
+  policy.SuppressScope = false;
+  policy.SuppressUnwrittenScope = false;
+  policy.PrintCanonicalTypes = true;
+  return t.getCanonicalType().getAsString(policy);
+}
+
+using ObjectPrinter = std::function<std::string(const std::string&, const void*)>;
+
+void Format(const clang::Value& v, ClangInterpreter::Result& r, const ObjectPrinter& objectText) {
   const clang::ASTContext& ctx = v.getASTContext();
   clang::PrintingPolicy policy = ctx.getPrintingPolicy();
   policy.SuppressTagKeyword = true;
@@ -435,8 +451,12 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
       if (n > kShown) shown += ", ...";
       shown += " }";
     } else {
-      shown = "@" + Address(p);
+      shown = p ? objectText(Spelled(at->getElementType(), ctx) + "[" + std::to_string(n) + "]", p) : "";
+      if (shown.empty()) shown = "@" + Address(p);
     }
+    // ROOT writes an array type as `double [3]`
+    size_t bracket = typeName.find('[');
+    if (bracket != std::string::npos && bracket > 0 && typeName[bracket - 1] != ' ') typeName.insert(bracket, " ");
   } else {
     // objects: lvalues arrive as references, temporaries as copies
     void* p = v.getPtr();
@@ -446,8 +466,9 @@ void Format(const clang::Value& v, ClangInterpreter::Result& r) {
     std::string objectName = object.getAsString(policy);
     if (p && (objectName == "std::basic_string<char>" || objectName == "std::__cxx11::basic_string<char>"))
       shown = Quote(static_cast<const std::string*>(p)->c_str());
-    else
-      shown = "@" + Address(p);
+    else if (p && object->isRecordType())
+      shown = objectText(Spelled(object, ctx), p);
+    if (shown.empty()) shown = "@" + Address(p);
   }
   r.printed = "(" + typeName + ") " + shown;
   r.hasValue = true;
@@ -560,60 +581,96 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   return self;
 }
 
-ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
-  Result r;
-  clang::Value v;
+ClangInterpreter::Status ClangInterpreter::Run(const std::string& code, clang::Value* v) {
   Impl& impl = *fImpl;
   impl.inputEnded = false;
   impl.firstUsed.clear();
   impl.missingReported = false;
-  std::string compiled = WrapLambdaStatements(code, impl.wrappers);
   clang::ASTContext& ctx = impl.interp->getASTContext();
-  if (auto err = impl.interp->ParseAndExecute(compiled, &v)) {
-    std::string msg = TakeMessage(std::move(err));
-    if (msg == "Parsing failed.") {
-      // clang printed its diagnostics and dropped the input; what its code
-      // generator had emitted before the error is still pending and would go
-      // into the next input's module (whose link it breaks): an empty input
-      // takes it, and is dropped unrun
-      // takes it. Its template instances and inline functions are kept
-      // (clang takes them as emitted from now on); nothing of it runs.
-      EmitFirstUsed(impl.interp->getCompilerInstance()->getSema(), impl.firstUsed);
-      impl.firstUsed.clear();
-      auto flush = impl.interp->Parse("");
-      if (!flush) {
-        llvm::consumeError(flush.takeError());
-      } else if (flush->TheModule && KeepOnlyInstances(*flush->TheModule)) {
-        if (auto e = impl.interp->Execute(*flush)) llvm::consumeError(std::move(e));
-        ++impl.inputs;
-        impl.parts.push_back(ctx.getTranslationUnitDecl());
-      } else {
-        if (auto e = impl.interp->Undo(1)) llvm::consumeError(std::move(e));
-      }
-      r.status = Status::kCompileError;
-      return r;
-    }
-    // compiled but could not be linked (a symbol that no loaded library
-    // defines): nothing of it ran, and it is taken back, since the JIT would
-    // try to link it again with every later input
-    if (!impl.missingReported) std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
+  auto err = impl.interp->ParseAndExecute(WrapLambdaStatements(code, impl.wrappers), v);
+  if (!err) {
     ++impl.inputs;
     impl.parts.push_back(ctx.getTranslationUnitDecl());
-    Undo(1);
-    // the JIT's platform still lists the initialiser of the module taken
-    // back, and fails on it once more: that happens here, unseen
-    if (auto jit = impl.interp->getExecutionEngine()) {
-      impl.quiet = true;
-      if (auto e = jit->initialize(jit->getMainJITDylib())) llvm::consumeError(std::move(e));
-      impl.quiet = false;
-    } else {
-      llvm::consumeError(jit.takeError());
-    }
-    r.status = Status::kRunError;
-    return r;
+    return Status::kOk;
   }
+  std::string msg = TakeMessage(std::move(err));
+  if (msg == "Parsing failed.") {
+    // clang printed its diagnostics and dropped the input; what its code
+    // generator had emitted before the error is still pending and would go
+    // into the next input's module (whose link it breaks). An empty input
+    // takes it: its template instances and inline functions are kept (clang
+    // takes them as emitted from now on), nothing of it runs.
+    EmitFirstUsed(impl.interp->getCompilerInstance()->getSema(), impl.firstUsed);
+    impl.firstUsed.clear();
+    auto flush = impl.interp->Parse("");
+    if (!flush) {
+      llvm::consumeError(flush.takeError());
+    } else if (flush->TheModule && KeepOnlyInstances(*flush->TheModule)) {
+      if (auto e = impl.interp->Execute(*flush)) llvm::consumeError(std::move(e));
+      ++impl.inputs;
+      impl.parts.push_back(ctx.getTranslationUnitDecl());
+    } else {
+      if (auto e = impl.interp->Undo(1)) llvm::consumeError(std::move(e));
+    }
+    return Status::kCompileError;
+  }
+  // compiled but could not be linked (a symbol that no loaded library
+  // defines): nothing of it ran, and it is taken back, since the JIT would
+  // try to link it again with every later input
+  if (!impl.missingReported && !impl.quiet) std::fprintf(stderr, "Error in <TInterpreter>: %s\n", msg.c_str());
   ++impl.inputs;
   impl.parts.push_back(ctx.getTranslationUnitDecl());
+  Undo(1);
+  // the JIT's platform still lists the initialiser of the module taken
+  // back, and fails on it once more: that happens here, unseen
+  if (auto jit = impl.interp->getExecutionEngine()) {
+    bool quiet = impl.quiet;
+    impl.quiet = true;
+    if (auto e = jit->initialize(jit->getMainJITDylib())) llvm::consumeError(std::move(e));
+    impl.quiet = quiet;
+  } else {
+    llvm::consumeError(jit.takeError());
+  }
+  return Status::kRunError;
+}
+
+std::string ClangInterpreter::ObjectText(const std::string& type, const void* p) {
+  Impl& impl = *fImpl;
+  clang::DiagnosticsEngine& diags = impl.interp->getCompilerInstance()->getDiagnostics();
+  bool suppressed = diags.getSuppressAllDiagnostics();
+  diags.setSuppressAllDiagnostics(true);
+  impl.quiet = true;
+  if (!impl.printersLoaded) impl.printersLoaded = Run(ValuePrintersSource(), nullptr) == Status::kOk;
+  std::string text;
+  if (impl.printersLoaded) {
+    char call[256];
+    std::snprintf(call, sizeof call, "rootlite_print::Store(reinterpret_cast<std::string*>(%p), *reinterpret_cast<const ",
+                  static_cast<void*>(&text));
+    std::string code = call + std::string("std::type_identity_t<") + type + ">*>(" + Address(p) + "));";
+    if (Run(code, nullptr) != Status::kOk) text.clear();
+  }
+  impl.quiet = false;
+  diags.setSuppressAllDiagnostics(suppressed);
+  return text;
+}
+
+ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
+  Result r;
+  // a declaration without ';' (int i = 3) is declared, and its variable printed
+  std::vector<CodeScanner::Piece> pieces = CodeScanner::Pieces(code);
+  if (!pieces.empty()) {
+    std::string last = Trimmed(code.substr(pieces.back().begin));
+    if (!last.empty() && last[0] != '#' && last.back() != ';' && !CodeScanner::IsStatement(last) &&
+        (last.back() != '}' || CodeScanner::EndsWithInitializer(last))) {
+      r = Process(code + ";");
+      std::string name = CodeScanner::DeclaredVariable(last);
+      if (r.status != Status::kOk || name.empty()) return r;
+      return Process(name);
+    }
+  }
+  clang::Value v;
+  r.status = Run(code, &v);
+  if (r.status != Status::kOk) return r;
   if (v.isValid() && v.isVoid()) {
     // clang's value printing drops a final expression of type void instead of
     // evaluating it: that statement runs again with its ';'. When it is the
@@ -623,11 +680,11 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     return Process(code.substr(start) + ";");
   }
   if (v.isValid()) {
-    Format(v, r);
+    Format(v, r, [this](const std::string& type, const void* p) { return ObjectText(type, p); });
     // A temporary object printed is kept, not destroyed: clang's Value looks
     // the destructor up in the JIT, which fails (and crashes) for classes
     // whose destructor only the standard library defines.
-    if (v.isManuallyAlloc()) impl.kept.push_back(std::make_unique<clang::Value>(v));
+    if (v.isManuallyAlloc()) fImpl->kept.push_back(std::make_unique<clang::Value>(v));
   }
   return r;
 }

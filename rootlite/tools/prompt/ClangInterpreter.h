@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace clang {
+class Value;
+}
+
 namespace rootlite {
 
 class ClangInterpreter {
@@ -53,6 +57,10 @@ class ClangInterpreter {
 
  private:
   ClangInterpreter();
+  // One input compiled and run; a failed one is taken back whole.
+  Status Run(const std::string& code, clang::Value* v);
+  // An object of the spelled type at p as ROOT prints it ("" when it cannot).
+  std::string ObjectText(const std::string& type, const void* p);
   std::unique_ptr<Impl> fImpl;
 };
 

@@ -222,4 +222,52 @@ bool CodeScanner::IsStatement(const std::string& piece) {
   return !(k < t.size() && t[k].ident);
 }
 
+bool CodeScanner::EndsWithInitializer(const std::string& piece) {
+  std::string code = CodeOnly(piece);
+  size_t end = code.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos || code[end] != '}') return false;
+  int depth = 0;
+  for (size_t i = end + 1; i-- > 0;) {
+    if (code[i] == '}') ++depth;
+    else if (code[i] == '{' && --depth == 0) {
+      size_t b = code.find_last_not_of(" \t\r\n", i == 0 ? std::string::npos : i - 1);
+      if (i == 0 || b == std::string::npos) return false;
+      return code[b] == '=' || (IsIdentChar(code[b]) && !DeclaredVariable(piece.substr(0, i)).empty());
+    }
+  }
+  return false;
+}
+
+std::string CodeScanner::DeclaredVariable(const std::string& piece) {
+  std::vector<Token> t = Tokens(CodeOnly(piece), 256);
+  if (t.empty() || OneOf(t[0].text, {"struct", "class", "union", "enum", "namespace", "template", "using", "typedef",
+                                     "extern", "friend", "static_assert", "concept", "#"}))
+    return "";
+  int angle = 0;
+  std::string name;
+  for (size_t k = 0; k < t.size(); ++k) {
+    const std::string& s = t[k].text;
+    if (s == "<") ++angle;
+    else if (s == ">") --angle;
+    else if (s == ">>") angle -= 2;
+    if (angle > 0) continue;
+    if (s == "=" || s == "{" || s == "[" || s == "(" || s == ";" || s == ",") {
+      // a function's declaration: T f() or T f(int)
+      if (s == "(" && k + 1 < t.size() &&
+          (t[k + 1].text == ")" || OneOf(t[k + 1].text, {"int", "double", "float", "char", "bool", "long", "short",
+                                                          "unsigned", "signed", "const", "void", "auto"})))
+        return "";
+      break;
+    }
+    bool qualified = k > 0 && t[k - 1].text == "::";
+    if (t[k].ident && !qualified && !OneOf(s, {"const", "volatile", "static", "constexpr", "inline", "unsigned",
+                                                "signed", "long", "short", "int", "double", "float", "char", "bool",
+                                                "auto", "thread_local"}))
+      name = s;
+    else if (t[k].ident && qualified)
+      name.clear();
+  }
+  return name;
+}
+
 }  // namespace rootlite

@@ -49,6 +49,14 @@ class CodeScanner {
   // block, ...) rather than a declaration, read as C++'s grammar would for
   // the usual forms: `T x`, `T<A> *x`, `struct`, `auto`, ... are declarations.
   static bool IsStatement(const std::string& piece);
+
+  // The variable that a declaration piece declares (`TFile *f = ...` gives
+  // "f"), or "" for other declarations (types, functions, templates, ...).
+  static std::string DeclaredVariable(const std::string& piece);
+
+  // True when a piece that ends with '}' ends with a braced initializer
+  // (`std::vector<int> v{1, 2}`, `int a[] = {1, 2}`), not a body or a block.
+  static bool EndsWithInitializer(const std::string& piece);
 };
 
 }  // namespace rootlite
