@@ -4,24 +4,13 @@
 #ifndef ROOTLITE_TLEAFD32_H
 #define ROOTLITE_TLEAFD32_H
 
-#include "TLeaf.h"
+#include "RPackedLeaf.h"
 
-class TLeafD32 : public TLeafBasic<Double_t, 'd', kDouble32_t> {
+class TLeafD32 : public rootlite::PackedLeaf<Double_t, 'd', kDouble32_t, false> {
   RL_CLASS_DECL(TLeafD32)
  public:
-  using TLeafBasic::TLeafBasic;
+  using PackedLeaf::PackedLeaf;
   const char* GetTypeName() const override { return "Double32_t"; }
-  size_t PackedSize() const override;
-  void UnpackValues(const uint8_t* src, size_t n) override;
-  void ReadStreamer(rootlite::RBuffer& b) override;
-  void WriteStreamer(rootlite::WBuffer& b) const override;
-
- private:
-  void InitPacking() const;
-  mutable bool fPackReady = false;  // the packing below follows the title
-  mutable double fPackXmin = 0;
-  mutable double fPackXmax = 0;
-  mutable double fPackFactor = 0;
 };
 
 #endif

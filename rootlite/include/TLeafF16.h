@@ -4,24 +4,13 @@
 #ifndef ROOTLITE_TLEAFF16_H
 #define ROOTLITE_TLEAFF16_H
 
-#include "TLeaf.h"
+#include "RPackedLeaf.h"
 
-class TLeafF16 : public TLeafBasic<Float_t, 'f', kFloat16_t> {
+class TLeafF16 : public rootlite::PackedLeaf<Float_t, 'f', kFloat16_t, true> {
   RL_CLASS_DECL(TLeafF16)
  public:
-  using TLeafBasic::TLeafBasic;
+  using PackedLeaf::PackedLeaf;
   const char* GetTypeName() const override { return "Float16_t"; }
-  size_t PackedSize() const override;
-  void UnpackValues(const uint8_t* src, size_t n) override;
-  void ReadStreamer(rootlite::RBuffer& b) override;
-  void WriteStreamer(rootlite::WBuffer& b) const override;
-
- private:
-  void InitPacking() const;
-  mutable bool fPackReady = false;  // the packing below follows the title
-  mutable double fPackXmin = 0;
-  mutable double fPackXmax = 0;
-  mutable double fPackFactor = 0;
 };
 
 #endif
