@@ -31,6 +31,7 @@ class TChain : public TTree {
   virtual Int_t AddFile(const char* name, Long64_t nentries = kBigNumber, const char* tname = "");
 
   Long64_t GetEntries() const override;
+  using TTree::GetEntries;
   Long64_t GetEntriesFast() const override { return fEntries; }
   Int_t GetEntry(Long64_t entry = 0, Int_t getall = 0) override;
   // Opens the file holding `entry`; returns the entry number within its tree, or

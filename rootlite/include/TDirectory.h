@@ -41,6 +41,11 @@ class TDirectory : public TNamed {
 
   // The object `namecycle` ("name", "name;cycle", "sub/dir/name", "file.root:/dir/name").
   virtual TObject* Get(const char* namecycle);
+  // The object as a T, null when absent or of another class.
+  template <class T>
+  T* Get(const char* namecycle) {
+    return dynamic_cast<T*>(Get(namecycle));
+  }
   // Like Get, yielding null when the object is not of class T (or derived).
   template <class T>
   void GetObject(const char* namecycle, T*& ptr) {

@@ -21,6 +21,7 @@ class TDirectoryFile : public TDirectory {
 
   Bool_t cd(const char* path = nullptr) override;
   TObject* Get(const char* namecycle) override;
+  using TDirectory::Get;
   TObject* GetObjectChecked(const char* namecycle, const char* classname) override;
   TDirectory* GetDirectory(const char* path, Bool_t printError = kFALSE,
                            const char* funcname = "GetDirectory") override;

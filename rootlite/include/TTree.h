@@ -21,6 +21,10 @@
 
 class TDirectory;
 class TFile;
+class TFriendElement;
+class TH1;
+class TList;
+class TVirtualTreePlayer;
 
 namespace rootlite {
 // EDataType of a C++ type (kOther_t for classes).
@@ -188,6 +192,50 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   // nothing is copied). Returns the number of bytes filled, or -1.
   virtual Long64_t CopyEntries(TTree* tree, Long64_t nentries = -1, Option_t* option = "");
 
+  // Tree expressions, run by the tree player (TTreePlayer, loaded on first use):
+  // Draw("y:x>>h(50,0,1,50,0,1)", "cut", "colz"), Scan("x:y", "cut"), Project("h", "x"),
+  // GetEntries("cut"), CopyTree("cut"). Each returns -1, with one diagnostic, for
+  // a bad expression.
+  void Draw(Option_t* opt) { Draw(opt, "", "", kMaxEntries, 0); }
+  virtual Long64_t Draw(const char* varexp, const char* selection, Option_t* option = "",
+                        Long64_t nentries = kMaxEntries, Long64_t firstentry = 0);
+  virtual Long64_t Scan(const char* varexp = "", const char* selection = "", Option_t* option = "",
+                        Long64_t nentries = kMaxEntries, Long64_t firstentry = 0);
+  virtual Long64_t Project(const char* hname, const char* varexp, const char* selection = "",
+                           Option_t* option = "", Long64_t nentries = kMaxEntries, Long64_t firstentry = 0);
+  // Entries for which `selection` is true (non-zero for any instance of an array expression).
+  virtual Long64_t GetEntries(const char* selection);
+  // A new tree in the current directory with the entries passing `selection`.
+  virtual TTree* CopyTree(const char* selection, Option_t* option = "", Long64_t nentries = kMaxEntries,
+                          Long64_t firstentry = 0);
+  virtual Double_t GetMinimum(const char* columname);
+  virtual Double_t GetMaximum(const char* columname);
+  // After Draw: the rows selected, and the values of the first GetEstimate() of them.
+  virtual Long64_t GetSelectedRows();
+  virtual Double_t* GetVal(Int_t i);
+  virtual Double_t* GetV1() { return GetVal(0); }
+  virtual Double_t* GetV2() { return GetVal(1); }
+  virtual Double_t* GetV3() { return GetVal(2); }
+  virtual Double_t* GetV4() { return GetVal(3); }
+  virtual Double_t* GetW();
+  // The histogram of the last Draw.
+  virtual TH1* GetHistogram();
+  Long64_t GetEstimate() const { return fEstimate; }
+  virtual void SetEstimate(Long64_t nentries = 1000000);
+  Int_t GetScanField() const { return fScanField; }
+  virtual void SetScanField(Int_t n = 50) { fScanField = n; }
+  // Aliases: names standing for an expression in Draw, Scan and the other expressions.
+  virtual Bool_t SetAlias(const char* aliasName, const char* aliasFormula);
+  virtual const char* GetAlias(const char* aliasName) const;
+  TList* GetListOfAliases() const { return fAliases; }
+  // Friends: trees whose branches expressions see beside this tree's, entry by entry.
+  // "alias=treename" names the friend; a file name opens the friend's file (owned by the friend).
+  virtual TFriendElement* AddFriend(const char* treename, const char* filename = "");
+  virtual TFriendElement* AddFriend(TTree* tree, const char* alias = "", Bool_t warn = kFALSE);
+  virtual void RemoveFriend(TTree* tree);
+  TList* GetListOfFriends() const { return fFriends; }
+  virtual TVirtualTreePlayer* GetPlayer();
+
   Long64_t GetTotBytes() const { return fTotBytes; }
   Long64_t GetZipBytes() const { return fZipBytes; }
   Long64_t GetAutoFlush() const { return fAutoFlush; }
@@ -254,6 +302,9 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   Long64_t fBytesSinceFlush = 0;
   std::vector<TTree*> fClones;
   TTree* fCloneSource = nullptr;
+  TList* fAliases = nullptr;  // TNamed: name, expression (owned)
+  TList* fFriends = nullptr;  // TFriendElement (owned)
+  TVirtualTreePlayer* fPlayer = nullptr;  // owned
  private:
   static Int_t fgBranchStyle;
 };

@@ -117,6 +117,7 @@ TEST(Expr, ScalarsMatchCxx) {
       {"fabs(y)*exp(-x/2)", S(std::fabs(d.y) * std::exp(-d.x / 2))},
       {"TMath::Power(x, 3.5)", S(std::pow(d.x, 3.5))},
       {"pow(2, 10)", S(1024)},
+      {"sqrt(abs(x))+TMath::Power(y,2)", S(std::sqrt(std::fabs(d.x)) + d.y * d.y)},
       {"atan2(y, x)", S(std::atan2(d.y, d.x))},
       {"TMath::ATan2(y, x)", S(std::atan2(d.y, d.x))},
       {"TMath::Min(x, y) + TMath::Max(x, y)", S(d.x + d.y)},

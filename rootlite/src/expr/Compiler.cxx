@@ -311,11 +311,13 @@ class Compiler {
     }
     double c;
     if (nargs == 0 && FindConstant(f, c)) return {Const(c), std::floor(c) == c && std::fabs(c) < 1e15};
-    const Function* fn = FindFunction(f, nargs);
-    if (!fn) {
+    const Function* found = FindFunction(f, nargs);
+    if (!found) {
       if (IsFunctionName(f)) Fail("wrong number of arguments (" + std::to_string(nargs) + ") for " + f, n);
       Fail("unknown function " + f, n);
     }
+    const Function fnCopy = *found;  // the arguments' compilation looks functions up again
+    const Function* fn = &fnCopy;
     std::vector<Val> a;
     for (const auto& arg : n.args) a.push_back(Expr(*arg, depth));
     // abs, min, max of integers stay integers

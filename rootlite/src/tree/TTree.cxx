@@ -10,6 +10,8 @@
 #include "TBranchObject.h"
 #include "TDirectoryFile.h"
 #include "TFile.h"
+#include "TFriendElement.h"
+#include "TVirtualTreePlayer.h"
 #include "TKey.h"
 #include "TROOT.h"
 #include "io/FileImpl.h"
@@ -78,6 +80,14 @@ TTree::~TTree() {
   }
   fClones.clear();
   if (fCloneSource) fCloneSource->RemoveClone(this);
+  delete fPlayer;
+  fPlayer = nullptr;
+  if (fFriends) fFriends->Delete();
+  delete fFriends;
+  fFriends = nullptr;
+  if (fAliases) fAliases->Delete();
+  delete fAliases;
+  fAliases = nullptr;
   gROOT->NotifyDeleted(this);
   fLeaves.Clear();
   fBranches.Delete();
@@ -868,4 +878,118 @@ void TTree::Print(Option_t*) const {
               static_cast<long long>(fTotBytes), static_cast<long long>(fZipBytes));
   std::printf("******************************************************************************\n");
   ForEachBranch(fBranches, [](TBranch* b) { b->Print(); });
+}
+
+// Tree expressions: forwarded to the tree player.
+
+TVirtualTreePlayer* TTree::GetPlayer() {
+  if (!fPlayer) fPlayer = TVirtualTreePlayer::TreePlayer(this);
+  return fPlayer;
+}
+
+Long64_t TTree::Draw(const char* varexp, const char* selection, Option_t* option, Long64_t nentries,
+                     Long64_t firstentry) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->DrawSelect(varexp, selection, option, nentries, firstentry) : -1;
+}
+
+Long64_t TTree::Scan(const char* varexp, const char* selection, Option_t* option, Long64_t nentries,
+                     Long64_t firstentry) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->Scan(varexp, selection, option, nentries, firstentry) : -1;
+}
+
+Long64_t TTree::Project(const char* hname, const char* varexp, const char* selection, Option_t* option,
+                        Long64_t nentries, Long64_t firstentry) {
+  std::string v = std::string(varexp ? varexp : "") + ">>" + (hname ? hname : "");
+  std::string opt = std::string("goff ") + (option ? option : "");
+  return Draw(v.c_str(), selection, opt.c_str(), nentries, firstentry);
+}
+
+Long64_t TTree::GetEntries(const char* selection) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->GetEntries(selection) : -1;
+}
+
+TTree* TTree::CopyTree(const char* selection, Option_t* option, Long64_t nentries, Long64_t firstentry) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->CopyTree(selection, option, nentries, firstentry) : nullptr;
+}
+
+Double_t TTree::GetMinimum(const char* columname) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->GetExtremum(columname, kFALSE) : 0;
+}
+
+Double_t TTree::GetMaximum(const char* columname) {
+  TVirtualTreePlayer* p = GetPlayer();
+  return p ? p->GetExtremum(columname, kTRUE) : 0;
+}
+
+Long64_t TTree::GetSelectedRows() { return fPlayer ? fPlayer->GetSelectedRows() : 0; }
+Double_t* TTree::GetVal(Int_t i) { return fPlayer ? fPlayer->GetVal(i) : nullptr; }
+Double_t* TTree::GetW() { return fPlayer ? fPlayer->GetW() : nullptr; }
+TH1* TTree::GetHistogram() { return fPlayer ? fPlayer->GetHistogram() : nullptr; }
+
+void TTree::SetEstimate(Long64_t nentries) {
+  if (nentries <= 0) nentries = 1000000;
+  fEstimate = nentries;
+}
+
+Bool_t TTree::SetAlias(const char* aliasName, const char* aliasFormula) {
+  if (!aliasName || !*aliasName || !aliasFormula) return kFALSE;
+  if (!fAliases) {
+    fAliases = new TList;
+    fAliases->SetOwner(kTRUE);
+  }
+  for (TObject* o : *fAliases)
+    if (std::strcmp(o->GetName(), aliasName) == 0) {
+      static_cast<TNamed*>(o)->SetTitle(aliasFormula);
+      return kTRUE;
+    }
+  fAliases->Add(new TNamed(aliasName, aliasFormula));
+  return kTRUE;
+}
+
+const char* TTree::GetAlias(const char* aliasName) const {
+  if (fAliases && aliasName)
+    for (TObject* o : *fAliases)
+      if (std::strcmp(o->GetName(), aliasName) == 0) return o->GetTitle();
+  return nullptr;
+}
+
+TFriendElement* TTree::AddFriend(const char* treename, const char* filename) {
+  auto* fe = new TFriendElement(this, treename, filename);
+  if (!fe->GetTree()) {
+    delete fe;
+    return nullptr;
+  }
+  if (!fFriends) fFriends = new TList;
+  fFriends->Add(fe);
+  return fe;
+}
+
+TFriendElement* TTree::AddFriend(TTree* tree, const char* alias, Bool_t warn) {
+  if (!tree) return nullptr;
+  auto* fe = new TFriendElement(this, tree, alias);
+  if (!fFriends) fFriends = new TList;
+  fFriends->Add(fe);
+  Long64_t n = tree->GetEntries();
+  if (warn && n < GetEntries())
+    Warning("AddFriend", "FriendElement %s in file %s has less entries %lld than its parent Tree: %lld", tree->GetName(),
+            tree->GetCurrentFile() ? tree->GetCurrentFile()->GetName() : "", static_cast<long long>(n),
+            static_cast<long long>(GetEntries()));
+  return fe;
+}
+
+void TTree::RemoveFriend(TTree* tree) {
+  if (!fFriends) return;
+  for (TObject* o : *fFriends) {
+    auto* fe = static_cast<TFriendElement*>(o);
+    if (fe->GetTree() == tree) {
+      fFriends->Remove(fe);
+      delete fe;
+      return;
+    }
+  }
 }

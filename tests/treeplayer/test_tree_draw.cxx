@@ -1,0 +1,289 @@
+// TTree::Draw, Scan, GetEntries(cut), Project over trees written here, against
+// numpy over the same files read by JSROOT (draw_expected.py), and ROOT's formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "TChain.h"
+#include "TDirectory.h"
+#include "TFile.h"
+#include "TFriendElement.h"
+#include "TH1.h"
+#include "TH2.h"
+#include "TROOT.h"
+#include "TTree.h"
+#include "Testing.h"
+
+namespace {
+
+const char* kPython = "/usr/bin/python3";
+
+struct Row {
+  double x;
+  float y;
+  int i, n;
+  float a[8];
+  double fix[3];
+  float m[2][3];
+  std::vector<double>* vd = nullptr;
+  std::vector<int>* vi = nullptr;
+};
+
+void Make(Row& r, int k) {
+  r.x = 3 * std::sin(k * 1.3);
+  r.y = static_cast<float>(2 * std::cos(k * 0.7));
+  r.i = k % 7 - 3;
+  r.n = k % 5;
+  for (int j = 0; j < r.n; ++j) r.a[j] = static_cast<float>(0.5 * k / 10 + j);
+  for (int j = 0; j < 3; ++j) r.fix[j] = k + j * 0.25;
+  for (int p = 0; p < 2; ++p)
+    for (int q = 0; q < 3; ++q) r.m[p][q] = static_cast<float>(k * 10 + p * 3 + q);
+  r.vd->assign(k % 4, 0);
+  for (size_t j = 0; j < r.vd->size(); ++j) (*r.vd)[j] = k * 0.1 - static_cast<double>(j);
+  r.vi->assign(k % 3, 0);
+  for (size_t j = 0; j < r.vi->size(); ++j) (*r.vi)[j] = static_cast<int>(j) - k % 2;
+}
+
+// Entries [from, to) of the tree "T".
+void WriteMain(const std::string& path, int from, int to) {
+  TFile f(path.c_str(), "recreate");
+  auto* t = new TTree("T", "tree expressions");
+  static Row r;
+  r.vd = nullptr;
+  r.vi = nullptr;
+  t->Branch("x", &r.x, "x/D");
+  t->Branch("y", &r.y, "y/F");
+  t->Branch("i", &r.i, "i/I");
+  t->Branch("n", &r.n, "n/I");
+  t->Branch("a", r.a, "a[n]/F");
+  t->Branch("fix", r.fix, "fix[3]/D");
+  t->Branch("m", r.m, "m[2][3]/F");
+  t->Branch("vd", &r.vd);
+  t->Branch("vi", &r.vi);
+  for (int k = from; k < to; ++k) {
+    Make(r, k);
+    t->Fill();
+  }
+  t->Write();
+}
+
+void WriteFriend(const std::string& path, int entries) {
+  TFile f(path.c_str(), "recreate");
+  auto* t = new TTree("F", "friend");
+  double fx;
+  t->Branch("fx", &fx, "fx/D");
+  for (int k = 0; k < entries; ++k) {
+    fx = k * k * 0.01;
+    t->Fill();
+  }
+  t->Write();
+}
+
+constexpr int kEntries = 200;
+
+class TreeDraw : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_rl::ScratchDir("tree_draw");
+    WriteMain(*dir_ / "main.root", 0, kEntries);
+    WriteMain(*dir_ / "part1.root", 0, 120);
+    WriteMain(*dir_ / "part2.root", 120, kEntries);
+    WriteFriend(*dir_ / "friend.root", kEntries);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static testing_rl::ScratchDir* dir_;
+};
+testing_rl::ScratchDir* TreeDraw::dir_ = nullptr;
+
+// Draw's selected rows, values and weights against the expected case.
+void ExpectDraw(TTree* t, const nlohmann::json& c) {
+  std::string varexp = c["varexp"], sel = c["selection"];
+  SCOPED_TRACE(varexp + " | " + sel);
+  Long64_t n = t->Draw(varexp.c_str(), sel.c_str(), "goff");
+  const auto& w = c["weights"];
+  ASSERT_EQ(n, static_cast<Long64_t>(w.size()));
+  ASSERT_EQ(t->GetSelectedRows(), n);
+  const auto& vals = c["values"];
+  for (size_t col = 0; col < vals.size(); ++col) {
+    const Double_t* v = t->GetVal(static_cast<Int_t>(col));
+    ASSERT_TRUE(n == 0 || v);
+    for (Long64_t r = 0; r < n; ++r) {
+      double want = vals[col][r];
+      EXPECT_NEAR(v[r], want, 1e-12 * std::max(1.0, std::fabs(want))) << "column " << col << " row " << r;
+    }
+  }
+  for (Long64_t r = 0; r < n; ++r) EXPECT_DOUBLE_EQ(t->GetW()[r], static_cast<double>(w[r])) << "row " << r;
+}
+
+nlohmann::json Expected(const testing_rl::ScratchDir& dir) {
+  std::string out, err;
+  int rc = testing_rl::RunCommand(std::string(kPython) + " '" DRAW_EXPECTED_PY "' '" + testing_rl::RootdumpPath() +
+                                      "' '" + dir / "main.root" + "' '" + dir / "friend.root" + "'",
+                                  &out, &err);
+  EXPECT_EQ(rc, 0) << err;
+  return rc == 0 ? nlohmann::json::parse(out) : nlohmann::json::array();
+}
+
+TEST_F(TreeDraw, ExpressionsMatchNumpy) {
+  if (testing_rl::RootdumpPath().empty()) GTEST_SKIP() << "rootdump not found";
+  nlohmann::json cases = Expected(*dir_);
+  ASSERT_GT(cases.size(), 20u);
+  TFile f((*dir_ / "main.root").c_str());
+  auto* t = f.Get<TTree>("T");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->AddFriend("F", (*dir_ / "friend.root").c_str()), nullptr);
+  t->SetEstimate(100000);
+  for (const auto& c : cases) ExpectDraw(t, c);
+
+  // the same over a chain of two files (the friend's cases aside)
+  TChain ch("T");
+  ch.Add((*dir_ / "part1.root").c_str());
+  ch.Add((*dir_ / "part2.root").c_str());
+  ch.SetEstimate(100000);
+  for (const auto& c : cases) {
+    std::string v = c["varexp"], s = c["selection"];
+    if (v.find("fx") != std::string::npos || s.find("fx") != std::string::npos) continue;
+    ExpectDraw(&ch, c);
+  }
+  // a chain with a friend
+  ch.AddFriend("F", (*dir_ / "friend.root").c_str());
+  for (const auto& c : cases) {
+    std::string v = c["varexp"];
+    if (v.find("fx") != std::string::npos) ExpectDraw(&ch, c);
+  }
+}
+
+TEST_F(TreeDraw, HistogramsAsRootBooksThem) {
+  TFile f((*dir_ / "main.root").c_str());
+  auto* t = f.Get<TTree>("T");
+  // htemp: 100 bins over ROOT's rounded range of x (|x| <= 3): [-3.5, 3.5] after widening by 10%
+  ASSERT_EQ(t->Draw("x", "", "goff"), kEntries);
+  auto* h = dynamic_cast<TH1F*>(gDirectory->Get("htemp"));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetNbinsX(), 100);
+  double mn = 1e9, mx = -1e9;
+  for (int k = 0; k < kEntries; ++k) mn = std::min(mn, 3 * std::sin(k * 1.3)), mx = std::max(mx, 3 * std::sin(k * 1.3));
+  // hand-applied THLimitsFinder: widen by 10% of the range, width rounded to 0.1 (range/100 -> 0.066 -> 0.1)
+  double lo = std::floor((mn - 0.1 * (mx - mn)) / 0.1) * 0.1, hi = std::floor((mx + 0.1 * (mx - mn)) / 0.1 + 1.00001) * 0.1;
+  EXPECT_NEAR(h->GetXaxis()->GetXmin(), lo + (mn - 0.1 * (mx - mn) - lo >= 1e-5 ? 0.1 : 0), 1e-9);
+  EXPECT_NEAR(h->GetXaxis()->GetXmax(), hi - (hi - (mx + 0.1 * (mx - mn)) >= 1e-5 ? 0.1 : 0), 1e-9);
+  EXPECT_STREQ(h->GetTitle(), "x");
+  EXPECT_STREQ(h->GetXaxis()->GetTitle(), "x");
+  EXPECT_DOUBLE_EQ(h->GetEntries(), kEntries);
+  // an integer variable: integer bin edges (i in [-3, 3])
+  ASSERT_EQ(t->Draw("i", "", "goff"), kEntries);
+  h = dynamic_cast<TH1F*>(gDirectory->Get("htemp"));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetXaxis()->GetXmin(), std::floor(h->GetXaxis()->GetXmin()));
+  EXPECT_EQ(h->GetBinWidth(1), std::floor(h->GetBinWidth(1)));
+  EXPECT_LE(h->GetXaxis()->GetXmin(), -3);
+  EXPECT_GT(h->GetXaxis()->GetXmax(), 3);
+  // ROOT's integer rule for [-3, 3] in 100 bins: widened by 5 bins' worth, rounded: [-4, 4] in 8 bins
+  EXPECT_EQ(h->GetNbinsX(), 8);
+  EXPECT_EQ(h->GetXaxis()->GetXmin(), -4);
+  EXPECT_EQ(h->GetXaxis()->GetXmax(), 4);
+
+  // >>h(nbins, lo, hi) with the selection's weight; >>+h adds
+  Long64_t positive = 0;
+  for (int k = 0; k < kEntries; ++k) positive += k % 7 - 3 > 0;
+  ASSERT_EQ(t->Draw("x>>hx(10,-3,3)", "i>0", "goff"), positive);
+  auto* hx = dynamic_cast<TH1F*>(gDirectory->Get("hx"));
+  ASSERT_NE(hx, nullptr);
+  EXPECT_EQ(hx->GetNbinsX(), 10);
+  EXPECT_EQ(hx->GetXaxis()->GetXmin(), -3);
+  EXPECT_STREQ(hx->GetTitle(), "x {i>0}");
+  std::vector<double> want(12, 0);
+  for (int k = 0; k < kEntries; ++k)
+    if (k % 7 - 3 > 0) {
+      double x = 3 * std::sin(k * 1.3);
+      int b = x < -3 ? 0 : x >= 3 ? 11 : 1 + static_cast<int>((x + 3) / 0.6);
+      want[b] += 1;
+    }
+  for (int b = 0; b < 12; ++b) EXPECT_DOUBLE_EQ(hx->GetBinContent(b), want[b]) << b;
+  ASSERT_GT(t->Draw("x>>+hx", "i>0", "goff"), 0);
+  EXPECT_EQ(gDirectory->Get("hx"), hx);
+  for (int b = 0; b < 12; ++b) EXPECT_DOUBLE_EQ(hx->GetBinContent(b), 2 * want[b]) << b;
+  ASSERT_GT(t->Draw("x>>hx", "i>0", "goff"), 0);  // without "+": reset first
+  for (int b = 0; b < 12; ++b) EXPECT_DOUBLE_EQ(hx->GetBinContent(b), want[b]) << b;
+
+  // y:x into a TH2F with given binning, weighted
+  ASSERT_EQ(t->Draw("y:x>>h2(6,-3,3,4,-2,2)", "n", "goff"), kEntries - kEntries / 5);
+  auto* h2 = dynamic_cast<TH2F*>(gDirectory->Get("h2"));
+  ASSERT_NE(h2, nullptr);
+  std::vector<double> cells(8 * 6, 0);
+  for (int k = 0; k < kEntries; ++k) {
+    double x = 3 * std::sin(k * 1.3), y = static_cast<float>(2 * std::cos(k * 0.7));
+    int bx = x < -3 ? 0 : x >= 3 ? 7 : 1 + static_cast<int>((x + 3) / 1.0);
+    int by = y < -2 ? 0 : y >= 2 ? 5 : 1 + static_cast<int>((y + 2) / 1.0);
+    cells[by * 8 + bx] += k % 5;
+  }
+  for (int by = 0; by < 6; ++by)
+    for (int bx = 0; bx < 8; ++bx) EXPECT_DOUBLE_EQ(h2->GetBinContent(bx, by), cells[by * 8 + bx]) << bx << "," << by;
+  // the automatic 2D histogram: 40 x 40
+  ASSERT_EQ(t->Draw("y:x", "", "goff"), kEntries);
+  auto* ht = dynamic_cast<TH2F*>(gDirectory->Get("htemp"));
+  ASSERT_NE(ht, nullptr);
+  EXPECT_EQ(ht->GetNbinsX(), 40);
+  EXPECT_EQ(ht->GetNbinsY(), 40);
+  EXPECT_STREQ(ht->GetXaxis()->GetTitle(), "x");
+  EXPECT_STREQ(ht->GetYaxis()->GetTitle(), "y");
+
+  // Project, GetEntries(cut), GetMinimum/GetMaximum
+  auto* hp = new TH1F("hp", "", 20, -5, 5);
+  EXPECT_EQ(t->Project("hp", "a", "a>1"), t->Draw("a", "a>1", "goff"));
+  EXPECT_DOUBLE_EQ(hp->GetEntries(), static_cast<double>(t->GetSelectedRows()));
+  Long64_t withA = 0, iPos = 0;
+  for (int k = 0; k < kEntries; ++k) withA += k % 5 > 0, iPos += k % 7 - 3 > 0;
+  EXPECT_EQ(t->GetEntries("n>0"), withA);
+  EXPECT_EQ(t->GetEntries("i>0"), iPos);
+  EXPECT_EQ(t->GetEntries("a>2"), t->GetEntries("Max$(a)>2"));  // any instance
+  EXPECT_EQ(t->GetEntries(""), kEntries);
+  EXPECT_DOUBLE_EQ(t->GetMaximum("fix[2]"), kEntries - 1 + 0.5);
+  EXPECT_DOUBLE_EQ(t->GetMinimum("i"), -3);
+
+  // aliases
+  t->SetAlias("r2", "x*x+y*y");
+  EXPECT_STREQ(t->GetAlias("r2"), "x*x+y*y");
+  ASSERT_EQ(t->Draw("sqrt(r2)", "r2<4", "goff"), t->GetEntries("x*x+y*y<4"));
+}
+
+TEST_F(TreeDraw, BadExpressionsAreErrors) {
+  TFile f((*dir_ / "main.root").c_str());
+  auto* t = f.Get<TTree>("T");
+  struct E {
+    const char* varexp;
+    const char* sel;
+    const char* message;
+  } cases[] = {
+      {"nosuch", "", "unknown name \"nosuch\""},
+      {"x", "nosuch>0", "unknown name \"nosuch\""},
+      {"x+", "", "syntax error in \"x+\""},
+      {"x:y:", "", "empty column"},
+      {"sqrt(x,y)", "", "wrong number of arguments"},
+      {"x[2]", "", "x is not an array"},
+      {"m[0][5]", "", "out of range for dimension 2"},
+      {"x>>h(", "", "bad histogram"},
+      {"a:b:c:d:e", "", "too many variables"},
+      {"F.fx", "", "unknown name \"F.fx\""},  // no friend here
+  };
+  for (const E& c : cases) {
+    SCOPED_TRACE(c.varexp);
+    testing_rl::CaptureDiagnostics d;
+    EXPECT_EQ(t->Draw(c.varexp, c.sel, "goff"), -1);
+    ASSERT_EQ(d.messages().size(), 1u) << d.joined();
+    EXPECT_NE(d.messages()[0].find(c.message), std::string::npos) << d.joined();
+  }
+  testing_rl::CaptureDiagnostics d;
+  EXPECT_EQ(t->GetEntries("nosuch"), -1);
+  EXPECT_EQ(t->Scan("x:nosuch"), -1);
+  EXPECT_EQ(d.messages().size(), 2u) << d.joined();
+}
+
+}  // namespace
