@@ -1,6 +1,7 @@
 // TTree::Draw, Scan, GetEntries(cut), Project over trees written here, against
 // numpy over the same files read by JSROOT (draw_expected.py), and ROOT's formats.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -284,6 +285,82 @@ TEST_F(TreeDraw, BadExpressionsAreErrors) {
   EXPECT_EQ(t->GetEntries("nosuch"), -1);
   EXPECT_EQ(t->Scan("x:nosuch"), -1);
   EXPECT_EQ(d.messages().size(), 2u) << d.joined();
+}
+
+// Standard output of f().
+template <class F>
+std::string Stdout(F f) {
+  std::fflush(stdout);
+  char path[] = "/tmp/scanXXXXXX";
+  int fd = mkstemp(path);
+  int saved = dup(1);
+  dup2(fd, 1);
+  f();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(fd);
+  std::string out = testing_rl::ReadFile(path);
+  std::remove(path);
+  return out;
+}
+
+// Scan's table as ROOT prints it (TTreePlayer::Scan: '*' borders, "%9.9g" cells
+// cut to 9 characters, the Instance column with arrays, scalars on every instance),
+// written out by hand from the fixtures' values as JSROOT and uproot read them.
+TEST(TreeScan, RootTableOnFixtures) {
+  SKIP_WITHOUT_FIXTURES();
+  {
+    TFile f(testing_rl::FixtureFile("uproot-simple.root").c_str());
+    auto* t = f.Get<TTree>("tree");  // one: 1..4 (Int_t), two: 1.1f..4.4f
+    ASSERT_NE(t, nullptr);
+    Long64_t n = -2;
+    std::string out = Stdout([&] { n = t->Scan("one:two", "one>1"); });
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(out,
+              "************************************\n"
+              "*    Row   *       one *       two *\n"
+              "************************************\n"
+              "*        1 *         2 * 2.2000000 *\n"
+              "*        2 *         3 * 3.2999999 *\n"
+              "*        3 *         4 * 4.4000001 *\n"
+              "************************************\n"
+              "==> 3 selected entries\n");
+    out = Stdout([&] { n = t->Scan("two", "", "colsize=12 precision=4", 2, 1); });
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(out,
+              "***************************\n"
+              "*    Row   *          two *\n"
+              "***************************\n"
+              "*        1 *          2.2 *\n"
+              "*        2 *          3.3 *\n"
+              "***************************\n");
+    out = Stdout([&] { n = t->Scan("one*1000000000", "one==4"); });
+    EXPECT_EQ(out,
+              "************************\n"
+              "*    Row   * one*10000 *\n"
+              "************************\n"
+              "*        3 *     4e+09 *\n"
+              "************************\n"
+              "==> 1 selected entry\n");
+  }
+  {
+    TFile f(testing_rl::FixtureFile("uproot-sample-6.20.04-zlib.root").c_str());
+    auto* t = f.Get<TTree>("sample");  // n: 0, 1, 2; Ai4[n]: [], [-15], [-15, -13]; f8: -14.9, -13.9, -12.9
+    ASSERT_NE(t, nullptr);
+    Long64_t n = -2;
+    std::string out = Stdout([&] { n = t->Scan("n:Ai4:f8", "", "", 3); });
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(out,
+              "***********************************************************\n"
+              "*    Row   * Instance *         n *       Ai4 *        f8 *\n"
+              "***********************************************************\n"
+              "*        0 *        0 *         0 *           *     -14.9 *\n"
+              "*        1 *        0 *         1 *       -15 *     -13.9 *\n"
+              "*        2 *        0 *         2 *       -15 *     -12.9 *\n"
+              "*        2 *        1 *         2 *       -13 *     -12.9 *\n"
+              "***********************************************************\n");
+  }
 }
 
 }  // namespace

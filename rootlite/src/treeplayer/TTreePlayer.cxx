@@ -607,7 +607,7 @@ Long64_t TTreePlayer::Scan(const char* varexp, const char* selection, Option_t* 
         for (size_t k = 0; k < texts.size(); ++k) have[k] = ok;
       } else {
         for (size_t g = 0; g < f.progs.size(); ++g) {
-          int64_t i = g == nc ? 0 : inst;  // a scalar selection: its one value
+          int64_t i = f.progs[g].HasLoop() ? inst : 0;  // scalars repeat on every instance
           if (i < counts[g]) have[g] = f.progs[g].Eval(slots, i, &vals[g]);
         }
       }
