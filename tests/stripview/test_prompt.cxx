@@ -446,3 +446,33 @@ TEST(Prompt, NoInputEndsOrWedgesTheSession) {
     EXPECT_EQ(r.err.find("Failed to materialize"), std::string::npos) << r.err;
   }
 }
+
+// An identifier C++ does not know names an object of gROOT or gDirectory (keys
+// of the current file included), used with its class as type, as in ROOT.
+TEST(Prompt, ObjectsByName) {
+  testing_rl::ScratchDir dir("prompt");
+  PromptRun write = Prompt(dir,
+                           "TFile out(\"objs.root\", \"RECREATE\");\n"
+                           "TH1F* hw = new TH1F(\"hWidthNoise\", \"noise\", 10, 0, 10); hw->Fill(3); hw->Fill(4);\n"
+                           "TTree* tr = new TTree(\"Clusters\", \"c\"); int x = 1; tr->Branch(\"x\", &x, \"x/I\");\n"
+                           "for (int i = 0; i < 3; ++i) tr->Fill();\n"
+                           "out.Write(); out.Close();\n.q\n");
+  ASSERT_EQ(write.status, 0) << write.err;
+  PromptRun r = Prompt(dir,
+                       "TFile* f = TFile::Open(\"objs.root\");\n"
+                       "Clusters->GetEntries()\n"
+                       "hWidthNoise->GetEntries()\n"
+                       "hWidthNoise->GetMean()\n"
+                       "gROOT->FindObject(\"hWidthNoise\") == hWidthNoise\n"
+                       "gDirectory->FindObject(\"hWidthNoise\") == hWidthNoise\n"
+                       "TNamed* mine = new TNamed(\"mine\", \"in memory\");\n"
+                       "gROOT->cd(); TNamed* other = new TNamed(\"other\", \"in gROOT\"); f->cd();\n"
+                       "other->GetTitle()\n"
+                       "not_an_object + 1\n"
+                       "1+1\n.q\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  ExpectInOrder(r.out, {"(Long64_t) 3\n", "(Double_t) 2.0000000\n", "(Double_t) 3.5000000\n", "(bool) true\n",
+                        "(bool) true\n", "(const char *) \"in gROOT\"\n", "(int) 2\n"});
+  EXPECT_NE(r.err.find("use of undeclared identifier 'not_an_object'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("'Clusters'"), std::string::npos) << "an object found by name was reported:\n" << r.err;
+}

@@ -251,9 +251,14 @@ TClass* TROOT::GetClass(const char* name, Bool_t, Bool_t) const {
   return rootlite::gClassLookup ? rootlite::gClassLookup(name) : nullptr;
 }
 
+// As ROOT: gROOT's own objects, its files and canvases, then gDirectory's
+// objects, keys of the current file included.
 TObject* TROOT::FindObject(const char* name) const {
   if (TObject* o = TDirectory::FindObject(name)) return o;
-  return fFiles->FindObject(name);
+  if (TObject* o = fFiles->FindObject(name)) return o;
+  if (TObject* o = fCanvases->FindObject(name)) return o;
+  if (gDirectory && gDirectory != this) return gDirectory->Get(name);
+  return nullptr;
 }
 
 Bool_t TROOT::cd(const char* path) { return TDirectory::cd(path); }

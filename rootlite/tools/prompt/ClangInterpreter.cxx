@@ -22,6 +22,7 @@
 #include "clang/AST/Type.h"
 #include "clang/Basic/Diagnostic.h"
 #include "clang/Frontend/CompilerInstance.h"
+#include "clang/Frontend/TextDiagnosticPrinter.h"
 #include "clang/Interpreter/Interpreter.h"
 #include "clang/Interpreter/Value.h"
 #include "clang/Lex/PPCallbacks.h"
@@ -58,6 +59,9 @@ struct ClangInterpreter::Impl {
   bool missingReported = false;  // the JIT reported a missing symbol for this input
   bool quiet = false;            // the JIT's errors are expected and not shown
   bool printersLoaded = false;   // rootlite_print:: has been compiled
+  std::string diagText;          // clang's diagnostics not yet taken
+  llvm::raw_string_ostream diagStream{diagText};
+  std::vector<std::string> undeclared;  // identifiers the inputs used undeclared
   // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
   // move constructor of Value releases the storage it takes over, so Values are never moved).
   std::vector<std::unique_ptr<clang::Value>> kept;
@@ -489,6 +493,17 @@ void InputWatcher::FileChanged(clang::SourceLocation, FileChangeReason reason, c
 void ErrorWatcher::HandleDiagnostic(clang::DiagnosticsEngine::Level level, const clang::Diagnostic& info) {
   DiagnosticConsumer::HandleDiagnostic(level, info);
   fInner->HandleDiagnostic(level, info);
+  fImpl.diagStream.flush();
+  if (level >= clang::DiagnosticsEngine::Error) {
+    llvm::SmallString<128> text;
+    info.FormatDiagnostic(text);
+    llvm::StringRef msg = text.str();
+    const llvm::StringRef kUndeclared = "use of undeclared identifier '";
+    if (msg.starts_with(kUndeclared)) {
+      llvm::StringRef name = msg.drop_front(kUndeclared.size());
+      fImpl.undeclared.push_back(name.take_until([](char c) { return c == '\''; }).str());
+    }
+  }
   // an error found once the input was read (instantiating templates at its end)
   if (level >= clang::DiagnosticsEngine::Error && fImpl.inputEnded)
     NameUnnamedDecls(fImpl.interp->getCompilerInstance()->getASTContext().getTranslationUnitDecl(), fImpl.unnamed);
@@ -526,9 +541,11 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   clang::CompilerInstance* ci = impl.interp->getCompilerInstance();
   ci->getPreprocessor().addPPCallbacks(std::make_unique<InputWatcher>(impl, ci->getSourceManager()));
   clang::DiagnosticsEngine& diags = ci->getDiagnostics();
-  clang::DiagnosticConsumer* client = diags.getClient();
-  std::unique_ptr<clang::DiagnosticConsumer> owned = diags.ownsClient() ? diags.takeClient() : nullptr;
-  diags.setClient(new ErrorWatcher(impl, client, std::move(owned)), true);
+  // diagnostics are held until the caller has seen the input's result
+  auto printer = std::make_unique<clang::TextDiagnosticPrinter>(impl.diagStream, &ci->getDiagnosticOpts());
+  printer->BeginSourceFile(ci->getLangOpts(), &ci->getPreprocessor());
+  clang::DiagnosticConsumer* client = printer.get();
+  diags.setClient(new ErrorWatcher(impl, client, std::move(printer)), true);
   if (!ci->getASTContext().getASTMutationListener()) {
     impl.firstUseWatcher = std::make_unique<FirstUseWatcher>(impl.firstUsed);
     ci->getASTContext().setASTMutationListener(impl.firstUseWatcher.get());
@@ -690,6 +707,15 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
 }
 
 unsigned ClangInterpreter::Inputs() const { return fImpl->inputs; }
+
+std::string ClangInterpreter::TakeDiagnostics(std::vector<std::string>* undeclared) {
+  fImpl->diagStream.flush();
+  std::string text;
+  text.swap(fImpl->diagText);
+  if (undeclared) *undeclared = fImpl->undeclared;
+  fImpl->undeclared.clear();
+  return text;
+}
 
 bool ClangInterpreter::Undo(unsigned n) {
   if (n > fImpl->inputs) return false;

@@ -46,6 +46,10 @@ class ClangInterpreter {
 
   // Compiles and runs `code`; diagnostics go to stderr as clang prints them.
   Result Process(const std::string& code);
+  // clang's diagnostics since the last call, held back so that the caller may
+  // retry an input instead of showing them; with the identifiers that were
+  // used undeclared.
+  std::string TakeDiagnostics(std::vector<std::string>* undeclared = nullptr);
   // Number of inputs compiled so far (the ones Undo can take back).
   unsigned Inputs() const;
   // Takes back the last n inputs: their declarations are forgotten.

@@ -314,6 +314,7 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
       r = fInterp->Process(code);
     } catch (const std::exception& e) {
       innermost = g.outer;
+      ShowDiagnostics();
       std::fflush(stdout);
       int st = 0;
       char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &st);
@@ -322,6 +323,7 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
       return Fail(error);
     } catch (...) {
       innermost = g.outer;
+      ShowDiagnostics();
       std::fflush(stdout);
       ::Error("TRint::HandleTermInput()", "an exception of unknown type was caught");
       return Fail(error);
@@ -329,6 +331,7 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
     innermost = g.outer;
   } else {
     innermost = g.outer;
+    ShowDiagnostics();
     std::cout.flush();
     std::fflush(stdout);
     std::fprintf(stderr, "\n *** Break *** %s\n", BreakText(sig));
@@ -336,6 +339,21 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
     IncludeNewClassHeaders();
     return Fail(error);
   }
+  std::vector<std::string> undeclared;
+  std::string diagnostics = fInterp->TakeDiagnostics(&undeclared);
+  // an identifier C++ does not know may name an object of gROOT's or
+  // gDirectory's (a key of the current file included), as in ROOT
+  if (r.status == ClangInterpreter::Status::kCompileError && !undeclared.empty() && !fResolving) {
+    bool declared = false;
+    for (const auto& name : undeclared) declared = DeclareObject(name) || declared;
+    if (declared) {
+      fResolving = true;
+      Long_t v = Execute(code, printValue, error);
+      fResolving = false;
+      return v;
+    }
+  }
+  std::fputs(diagnostics.c_str(), stderr);
   IncludeNewClassHeaders();
   if (r.status != ClangInterpreter::Status::kOk) return Fail(error);
   if (printValue && r.hasValue) {
@@ -344,6 +362,23 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
     std::fflush(stdout);
   }
   return r.value;
+}
+
+void Prompt::ShowDiagnostics() {
+  std::string text = fInterp->TakeDiagnostics();
+  std::fputs(text.c_str(), stderr);
+}
+
+bool Prompt::DeclareObject(const std::string& name) {
+  if (name.empty()) return false;
+  TObject* obj = gROOT->FindObject(name.c_str());
+  if (!obj) return false;
+  char addr[32];
+  std::snprintf(addr, sizeof addr, "%p", static_cast<void*>(obj));
+  std::string cls = obj->ClassName();
+  ClangInterpreter::Result r = fInterp->Process(cls + "* " + name + " = reinterpret_cast<" + cls + "*>(" + addr + ");");
+  fInterp->TakeDiagnostics();
+  return r.status == ClangInterpreter::Status::kOk;
 }
 
 // ------------------------------------------------------------- libraries

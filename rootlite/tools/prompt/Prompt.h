@@ -66,12 +66,16 @@ class Prompt {
   void IncludeNewClassHeaders();
   std::string FindHeader(const std::string& declFile) const;
   Long_t Fail(Int_t* error);
+  // Declares `Class* name` for an object gROOT->FindObject(name) finds.
+  bool DeclareObject(const std::string& name);
+  void ShowDiagnostics();
 
   std::unique_ptr<ClangInterpreter> fInterp;
   std::set<std::string> fSeenClasses;     // classes whose header is taken care of
   std::set<std::string> fIncluded;        // headers included for loaded libraries
   std::map<std::string, unsigned> fMacros;  // loaded macro -> interpreter inputs after loading it
   std::unique_ptr<char[]> fAltStack;      // signal stack, for stack overflows
+  bool fResolving = false;                // an input runs again with objects declared
   int fFilesAttached = 0;
   int fErrors = 0;
   bool fQuit = false;
