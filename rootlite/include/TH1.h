@@ -139,6 +139,10 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   Double_t GetStdDev(Int_t axis = 1) const { return GetRMS(axis); }
   Double_t GetRMSError(Int_t axis = 1) const { return GetRMS(axis + 10); }
   virtual Double_t GetSumOfWeights() const;
+  // Adds the histograms of `list`, which must have this one's bins (as hadd merges):
+  // contents, errors, statistics and entries. Returns the entries, or -1 (and an
+  // Error) when one cannot be added; profiles are not merged.
+  virtual Long64_t Merge(TCollection* list);
   // Sum of contents in the axis ranges ("width": times the bin widths).
   Double_t Integral(Option_t* option = "") const;
   // Sum over X bins binx1..binx2 (and, for 2-D, every Y bin including under/overflow).

@@ -24,6 +24,8 @@ class TKey : public TNamed {
   // Trees and histograms join the key's directory, as in ROOT.
   virtual TObject* ReadObj();
   const char* GetClassName() const;
+  // Whether the key holds a directory (class TDirectory or TDirectoryFile).
+  Bool_t IsFolder() const override;
   // Renames the key's class without changing the record (ROOT 5.28 lists directories as
   // TDirectoryFile with the key length of TDirectory).
   void SetClassName(const char* name);

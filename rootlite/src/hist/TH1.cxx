@@ -518,6 +518,61 @@ void TH1::Reset(Option_t* option) {
   fContour.Set(0);
 }
 
+namespace {
+bool SameBins(const TAxis& a, const TAxis& b) {
+  if (a.GetNbins() != b.GetNbins() || a.GetXmin() != b.GetXmin() || a.GetXmax() != b.GetXmax()) return false;
+  const TArrayD* ea = a.GetXbins();
+  const TArrayD* eb = b.GetXbins();
+  if (ea->GetSize() != eb->GetSize()) return false;
+  for (Int_t i = 0; i < ea->GetSize(); ++i)
+    if (ea->GetAt(i) != eb->GetAt(i)) return false;
+  return true;
+}
+}  // namespace
+
+Long64_t TH1::Merge(TCollection* list) {
+  if (!list) return 0;
+  if (InheritsFrom("TProfile") || InheritsFrom("TProfile2D")) {
+    Error("Merge", "%s: profiles are not merged", GetName());
+    return -1;
+  }
+  bool errors = fSumw2.GetSize() > 0;
+  TIter next(list);
+  while (TObject* o = next()) {
+    auto* h = dynamic_cast<const TH1*>(o);
+    if (!h) {
+      Error("Merge", "%s: %s is a %s, not a histogram", GetName(), o->GetName(), o->ClassName());
+      return -1;
+    }
+    if (h->fDimension != fDimension || h->fNcells != fNcells || !SameBins(fXaxis, h->fXaxis) ||
+        !SameBins(fYaxis, h->fYaxis) || !SameBins(fZaxis, h->fZaxis)) {
+      Error("Merge", "%s: histogram %s has other bins", GetName(), h->GetName());
+      return -1;
+    }
+    errors = errors || h->fSumw2.GetSize() > 0;
+  }
+  if (errors && fSumw2.GetSize() == 0) Sumw2();
+  Double_t stats[kNstat] = {0}, more[kNstat] = {0};
+  GetStats(stats);
+  Double_t entries = fEntries;
+  next.Reset();
+  while (TObject* o = next()) {
+    auto* h = static_cast<const TH1*>(o);
+    for (Int_t c = 0; c < fNcells; ++c) {
+      const Double_t v = h->RetrieveBinContent(c);
+      UpdateBinContent(c, RetrieveBinContent(c) + v);
+      if (errors) fSumw2[c] += h->fSumw2.GetSize() > 0 ? h->fSumw2.GetAt(c) : std::fabs(v);
+    }
+    std::fill(std::begin(more), std::end(more), 0.0);
+    h->GetStats(more);
+    for (Int_t i = 0; i < kNstat; ++i) stats[i] += more[i];
+    entries += h->fEntries;
+  }
+  PutStats(stats);
+  fEntries = entries;
+  return static_cast<Long64_t>(fEntries);
+}
+
 // Names
 
 void TH1::SetTitle(const char* title) {

@@ -49,6 +49,11 @@ bool TKey::ReadRecord(std::vector<uint8_t>& out) const {
   }
 }
 
+Bool_t TKey::IsFolder() const {
+  const std::string& cls = fHeader->fClassName;
+  return cls == "TDirectory" || cls == "TDirectoryFile";
+}
+
 TObject* TKey::ReadObj() {
   TFile* f = fMotherDir ? fMotherDir->GetFile() : nullptr;
   if (!f || !f->IsOpen()) {
@@ -56,7 +61,7 @@ TObject* TKey::ReadObj() {
     return nullptr;
   }
   const std::string& cls = fHeader->fClassName;
-  if (cls == "TDirectory" || cls == "TDirectoryFile") {
+  if (IsFolder()) {
     auto* mother = dynamic_cast<TDirectoryFile*>(fMotherDir);
     if (!mother) return nullptr;
     std::vector<uint8_t> rec;
