@@ -370,8 +370,10 @@ TEST(RNTupleCopy, PreReleaseFormatsKeepEveryRBlobRecord) {
   const std::string got = testing_rl::ReadFile(copy);
   ASSERT_GE(got.size(), 24588u);
   EXPECT_EQ(got.compare(232, 24588 - 232, bytes, 232, 24588 - 232), 0);
-  std::string ls1, ls2;
-  ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", in}, &ls1, &err), 0) << err;
-  ASSERT_EQ(RunTool(rootlite::RunRootls, {"--json", copy}, &ls2, &err), 0) << err;
+  // neither is read (its data would be missing): both are refused alike, naming the format
+  std::string ls1, ls2, err2;
+  EXPECT_EQ(RunTool(rootlite::RunRootls, {"--json", in}, &ls1, &err), 1);
+  EXPECT_NE(err.find("pre-release format 0."), std::string::npos) << err;
+  EXPECT_EQ(RunTool(rootlite::RunRootls, {"--json", copy}, &ls2, &err2), 1);
   EXPECT_EQ(ls1, ls2);
 }

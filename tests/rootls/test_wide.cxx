@@ -83,6 +83,15 @@ fs::path WideDir() { return fs::path(testing_rl::FixturesDir()) / "wide"; }
 // of every branch it names in them.
 using Unread = std::vector<std::pair<std::string, std::string>>;  // (object path, branch)
 
+// Dumps made before RNTuples were read (and JSROOT's) give an RNTuple's anchor under "fields",
+// where rootls now gives the schema; the anchor is under "anchor".
+void AnchorAsAnchor(json& o) {
+  if (o.value("class", "") == "ROOT::RNTuple" && o.contains("fields") && o["fields"].is_object()) {
+    o["anchor"] = o["fields"];
+    o.erase("fields");
+  }
+}
+
 json Trusted(const std::string& name, const char* reader, Unread* unreadOut = nullptr) {
   fs::path p = WideDir() / "expected" / (name + "." + reader + ".json");
   if (!fs::exists(p)) return json();
@@ -110,6 +119,7 @@ json Trusted(const std::string& name, const char* reader, Unread* unreadOut = nu
   for (auto& o : d["objects"]) {
     if (o.contains("branches")) clean(o["branches"]);
     o.erase("error");
+    AnchorAsAnchor(o);
     if (o.contains("data_errors")) {
       for (auto& [branch, why] : o["data_errors"].items()) unread.emplace_back(o["path"], branch);
       o.erase("data_errors");
@@ -318,6 +328,7 @@ TEST_P(Wide, RootcpCopyReadsTheSame) {
       // JSROOT may stumble on the copy only where it stumbles on the original.
       json before = json::parse(testing_rl::ReadFile((WideDir() / "expected" / (std::string(w.name) + ".jsroot.json")).string()));
       json known = before.value("errors", json::array());
+      for (auto& o : got["objects"]) AnchorAsAnchor(o);
       for (const auto& e : got.value("errors", json::array()))
         if (std::find(known.begin(), known.end(), e) == known.end())
           diffs.push_back("JSROOT reports on the copy only: " + e.dump());

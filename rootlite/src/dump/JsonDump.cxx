@@ -462,6 +462,11 @@ bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Optio
     o["fields"] = DecodeFields(b, f->Impl(), cls);
     return true;
   };
+  if (IsRNTupleClass(cls)) {
+    bool ok = DescribeRNTuple(key, dir, path, opt, o, errors);
+    out.push_back(o);
+    return ok;
+  }
   if (!IsRegisteredClass(cls)) {
     // a histogram of a class this library does not model: described from its members
     if (TFile* f = dir->GetFile(); f && InheritsFromTH1(f->Impl(), cls)) {

@@ -34,6 +34,14 @@ bool DumpDirectory(TDirectoryFile* dir, const std::string& prefix, const Options
 bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Options& opt, nlohmann::ordered_json& out,
                 std::vector<std::string>& errors, const ObjectHook& extra);
 
+// An RNTuple (its anchor in `key`): "entries", "fields" (the schema), "anchor" and "data", with
+// "data_errors" for the top-level fields that cannot be read (each also appended to `errors`).
+// False if anything could not be read.
+bool DescribeRNTuple(TKey* key, TDirectory* dir, const std::string& path, const Options& opt,
+                     nlohmann::ordered_json& out, std::vector<std::string>& errors);
+// Whether `cls` is the class of an RNTuple anchor (ROOT::RNTuple, or its pre-release name).
+bool IsRNTupleClass(const std::string& cls);
+
 // Histograms and functions.
 void DescribeHistogram(TObject* obj, nlohmann::ordered_json& out);
 // Whether the file's descriptions make class `cls` a histogram (TH1 among its bases).

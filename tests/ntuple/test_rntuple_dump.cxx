@@ -1,0 +1,232 @@
+// RNTuples read value by value as uproot reads them (the dumps beside the fixtures), and
+// damaged anchors, envelopes and pages refused with a message naming what is damaged.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "Rootls.h"
+#include "TFile.h"
+#include "TKey.h"
+#include "Testing.h"
+#include "io/FileImpl.h"
+#include "io/RNTupleLayout.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using rootlite::RNTupleLayout;
+
+namespace {
+
+fs::path RNTupleDir() { return fs::path(testing_rl::FixturesDir()) / "rntuple"; }
+
+#define REQUIRE_RNTUPLE_FIXTURES()                                                                      \
+  if (!fs::is_directory(RNTupleDir())) GTEST_SKIP() << RNTupleDir() << " not found (set ROOTLITE_FIXTURES)"
+
+int Rootls(const std::vector<std::string>& args, std::string* out, std::string* err) {
+  std::vector<const char*> argv = {"rootls"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream o, e;
+  int rc = rootlite::RunRootls(static_cast<int>(argv.size()), argv.data(), o, e);
+  *out = o.str();
+  *err = e.str();
+  return rc;
+}
+
+// The first difference between two values, or "".
+std::string FirstDiff(const json& want, const json& got, const std::string& where) {
+  if (want.type() != got.type() && !(want.is_number() && got.is_number()))
+    return where + ": " + want.dump() + " expected, got " + got.dump().substr(0, 200);
+  if (want.is_object()) {
+    if (want.size() != got.size()) return where + ": " + std::to_string(got.size()) + " members, expected " + std::to_string(want.size());
+    auto a = want.begin();
+    auto b = got.begin();
+    for (; a != want.end(); ++a, ++b) {
+      if (a.key() != b.key()) return where + ": member " + b.key() + " where " + a.key() + " belongs";
+      std::string d = FirstDiff(*a, *b, where + "." + a.key());
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (want.is_array()) {
+    if (want.size() != got.size())
+      return where + ": " + std::to_string(got.size()) + " items, expected " + std::to_string(want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      std::string d = FirstDiff(want[i], got[i], where + "[" + std::to_string(i) + "]");
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  // numbers compared exactly, whatever JSON kind (integer or float) holds them
+  if (want.is_number() && (want.is_number_float() || got.is_number_float())
+          ? want.get<double>() != got.get<double>()
+          : want != got)
+    return where + ": " + want.dump() + " expected, got " + got.dump();
+  return "";
+}
+
+}  // namespace
+
+// Every RNTuple of every fixture: its entries, schema and every value of every entry as uproot
+// reads them; status 0.
+TEST(RNTupleDump, EveryFixtureReadsAsUprootReadsIt) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  size_t files = 0, ntuples = 0;
+  for (const auto& entry : fs::directory_iterator(RNTupleDir())) {
+    if (entry.path().extension() != ".root") continue;
+    std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    ++files;
+    json want = json::parse(testing_rl::ReadFile((RNTupleDir() / "expected" / (name + ".uproot.json")).string()));
+    std::string out, err;
+    ASSERT_EQ(Rootls({"--json", entry.path().string()}, &out, &err), 0) << err;
+    json got = json::parse(out);
+    for (const auto& w : want["objects"]) {
+      if (w["class"] != "ROOT::RNTuple") continue;
+      ++ntuples;
+      const json* g = nullptr;
+      for (const auto& o : got["objects"])
+        if (o["path"] == w["path"]) g = &o;
+      ASSERT_NE(g, nullptr) << "no object " << w["path"];
+      EXPECT_EQ((*g)["entries"], w["entries"]) << w["path"];
+      EXPECT_EQ(FirstDiff(w["fields"], (*g)["fields"], w["path"].get<std::string>() + ".fields"), "");
+      EXPECT_EQ(FirstDiff(w["data"], (*g)["data"], w["path"].get<std::string>() + ".data"), "");
+      EXPECT_FALSE(g->contains("data_errors"));
+    }
+  }
+  EXPECT_EQ(files, 12u);
+  EXPECT_EQ(ntuples, 15u);  // one in each, four in rntuple-uproot-uncompressed
+}
+
+// --entries limits the data, not the number of entries.
+TEST(RNTupleDump, EntriesLimitsTheData) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  std::string out, err;
+  ASSERT_EQ(Rootls({"--json", "--entries", "3", (RNTupleDir() / "rntuple-uproot-clusters-zstd.root").string()}, &out, &err), 0)
+      << err;
+  json o = json::parse(out)["objects"][0];
+  EXPECT_EQ(o["entries"], 610);
+  EXPECT_EQ(o["data"]["s"], json::parse(R"(["c000", "c001", "c002"])"));
+  EXPECT_EQ(o["data"]["big"], json::parse(R"(["9007199254740993", "9007199254740994", "9007199254740995"])"));
+}
+
+namespace {
+
+// Where the parts of an RNTuple lie in a fixture.
+struct Parts {
+  int64_t anchor = 0;  // the anchor's payload (stored uncompressed)
+  RNTupleLayout layout;
+};
+
+Parts Locate(const std::string& path, const char* name) {
+  Parts p;
+  TFile f(path.c_str());
+  TKey* k = f.GetKey(name);
+  if (!k) return p;
+  std::vector<uint8_t> rec;
+  EXPECT_TRUE(k->ReadRecord(rec));
+  EXPECT_EQ(k->GetNbytes() - k->GetKeylen(), k->GetObjlen()) << "the anchor is stored uncompressed";
+  p.anchor = k->GetSeekKey() + k->GetKeylen();
+  p.layout = RNTupleLayout::Read(f.Impl(), rec.data() + k->GetKeylen(), rec.size() - k->GetKeylen(), true);
+  return p;
+}
+
+// The top-level field that column `c` belongs to.
+std::string TopFieldOf(const RNTupleLayout& l, uint32_t c) {
+  uint32_t f = l.Columns()[c].field;
+  while (l.Fields()[f].parent != f) f = l.Fields()[f].parent;
+  return l.Fields()[f].name;
+}
+
+// The first page (its column) with or without a checksum, in any cluster; `compressed`: one
+// whose bytes in `file` begin with a compression block header.
+bool FindPage(const RNTupleLayout& l, bool checksum, RNTupleLayout::Page& page, uint32_t& column,
+              const std::string& file = "") {
+  for (const auto& cl : l.Clusters())
+    for (uint32_t c = 0; c < cl.columns.size(); ++c)
+      for (const auto& p : cl.columns[c].pages)
+        if (p.checksum == checksum && p.at.end - p.at.first > 12 && (file.empty() || file.compare(p.at.first, 2, "ZL") == 0)) {
+          page = p;
+          column = c;
+          return true;
+        }
+  return false;
+}
+
+}  // namespace
+
+// Damage anywhere in what an RNTuple is made of: status 1, a message naming the part; a damaged
+// page costs only the field whose column it holds, under "data_errors", the other fields read.
+TEST(RNTupleDump, DamageIsReportedWhereItIs) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  const std::string raw = (RNTupleDir() / "rntuple-uproot-uncompressed.root").string();  // envelopes stored as is
+  const std::string zstd = (RNTupleDir() / "test_int_vfloat_tlv_vtlv_rntuple_v1-0-0-0.root").string();
+  const std::string zlib = (RNTupleDir() / "rntuple-uproot-scalars-zlib.root").string();
+  Parts first = Locate(raw, "first"), ntuple = Locate(zstd, "ntuple"), scalars = Locate(zlib, "scalars");
+  ASSERT_GT(first.anchor, 0);
+  ASSERT_GT(ntuple.anchor, 0);
+  ASSERT_GT(scalars.anchor, 0);
+  RNTupleLayout::Page summed, plain;
+  uint32_t summedColumn = 0, plainColumn = 0;
+  ASSERT_TRUE(FindPage(ntuple.layout, true, summed, summedColumn)) << "ROOT writes page checksums";
+  bool havePlain = FindPage(scalars.layout, false, plain, plainColumn, testing_rl::ReadFile(zlib));
+  EXPECT_TRUE(havePlain) << "uproot writes pages without checksums";
+  const auto& fa = first.layout.GetAnchor();
+
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(std::string&)> damage;
+    std::string message;     // in the diagnostic
+    std::string lostField;   // a page case: the one field that is not read
+  };
+  std::vector<Case> cases = {
+      {"a byte of the anchor", zstd, [&](std::string& s) { s[ntuple.anchor + 6 + 8 + 7] ^= 1; }, "anchor is damaged", ""},
+      {"a byte of the header", raw, [&](std::string& s) { s[fa.seekHeader + 30] ^= 0x20; },
+       "header at offset " + std::to_string(fa.seekHeader) + " is damaged", ""},
+      {"a byte of the footer", raw, [&](std::string& s) { s[fa.seekFooter + 20] ^= 0x01; },
+       "footer at offset " + std::to_string(fa.seekFooter) + " is damaged", ""},
+      {"a byte of a page list", raw,
+       [&](std::string& s) { s[first.layout.PageLists()[1].first + 40] ^= 0x04; },
+       "page list at offset " + std::to_string(first.layout.PageLists()[1].first) + " is damaged", ""},
+      {"compressed header bytes", zstd,
+       [&](std::string& s) { s[ntuple.layout.GetAnchor().seekHeader + 20] ^= 0x55; }, "RNTuple header", ""},
+      {"a byte of a checksummed page", zstd, [&](std::string& s) { s[summed.at.first + 3] ^= 0x10; },
+       "page at offset " + std::to_string(summed.at.first) + " of column " + std::to_string(summedColumn) + " is damaged",
+       TopFieldOf(ntuple.layout, summedColumn)},
+  };
+  if (havePlain)
+    cases.push_back({"compressed bytes of a page without checksum", zlib,
+                     [&](std::string& s) {
+                       for (int64_t i = plain.at.first + 9; i < plain.at.end; ++i) s[i] = static_cast<char>(~s[i]);
+                     },
+                     "page at offset " + std::to_string(plain.at.first), TopFieldOf(scalars.layout, plainColumn)});
+  testing_rl::ScratchDir dir("rntuple-damage");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = testing_rl::ReadFile(c.file), in = dir / "in.root", out, err;
+    c.damage(bytes);
+    testing_rl::WriteFile(in, bytes);
+    EXPECT_EQ(Rootls({"--json", in}, &out, &err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    json got = json::parse(out, nullptr, false);
+    ASSERT_FALSE(got.is_discarded()) << out.substr(0, 300);
+    for (const auto& o : got["objects"]) {
+      if (o["class"] != "ROOT::RNTuple" || (o["name"] != "first" && o["name"] != "ntuple" && o["name"] != "scalars"))
+        continue;
+      if (c.lostField.empty()) {  // nothing is read: no data, not an empty one
+        EXPECT_FALSE(o.contains("data")) << o.dump().substr(0, 300);
+        EXPECT_TRUE(o.contains("error"));
+        continue;
+      }
+      ASSERT_TRUE(o.contains("data_errors")) << o.dump().substr(0, 300);
+      EXPECT_EQ(o["data_errors"].size(), 1u);
+      EXPECT_TRUE(o["data_errors"].contains(c.lostField)) << o["data_errors"].dump();
+      EXPECT_FALSE(o["data"].contains(c.lostField));
+      EXPECT_EQ(o["data"].size() + 1, o["fields"].size());
+      EXPECT_NE(err.find(c.lostField), std::string::npos) << err;
+    }
+  }
+}
