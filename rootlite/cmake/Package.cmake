@@ -14,7 +14,7 @@ endforeach()
 install(TARGETS rootlite_all EXPORT rootliteTargets)
 
 install(DIRECTORY ${ROOTLITE_INCLUDE}/ DESTINATION ${ROOTLITE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.hxx")
 
 install(EXPORT rootliteTargets NAMESPACE rootlite:: DESTINATION ${ROOTLITE_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/rootliteConfig.cmake.in

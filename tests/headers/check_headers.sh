@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_headers.sh CXX INCLUDE_DIR: compiles `#include "X.h"` alone for every header X.h of
-# INCLUDE_DIR, with only INCLUDE_DIR on the include path, and names the headers that fail.
+# INCLUDE_DIR (and ROOT/X.hxx), with only INCLUDE_DIR on the include path, and names the headers that fail.
 set -uo pipefail
 cxx=$1 inc=$2
 export cxx inc
@@ -9,7 +9,7 @@ one() {
     { printf 'FAIL %s\n%s\n' "$1" "$out"; return 1; }
 }
 export -f one
-headers=$(cd "$inc" && ls *.h)
+headers=$(cd "$inc" && ls *.h ROOT/*.hxx 2>/dev/null)
 [ -n "$headers" ] || { echo "no headers in $inc"; exit 1; }
 if printf '%s\n' $headers | xargs -P 4 -I{} bash -c 'one "$@"' _ {}; then
   echo "$(printf '%s\n' $headers | wc -l) public headers compile on their own"
