@@ -2,6 +2,7 @@
 // damaged anchors, envelopes and pages refused with a message naming what is damaged.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <xxhash.h>
 
 #include <filesystem>
 #include <functional>
@@ -229,4 +230,115 @@ TEST(RNTupleDump, DamageIsReportedWhereItIs) {
       EXPECT_NE(err.find(c.lostField), std::string::npos) << err;
     }
   }
+}
+
+namespace {
+
+void StoreLE64(std::string& s, int64_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Recomputes the checksum (XXH3, its last 8 bytes) of the envelope stored as is at `r`.
+uint64_t Reseal(std::string& s, const RNTupleLayout::Range& r) {
+  uint64_t h = XXH3_64bits(s.data() + r.first, static_cast<size_t>(r.end - r.first - 8));
+  StoreLE64(s, r.end - 8, h);
+  return h;
+}
+
+// The fixture's RNTuple "first" (envelopes stored as is) with its header changed by `edit`
+// (given the header's bytes' range in the file), every checksum made to match again.
+std::string EditedHeader(const std::function<void(std::string&, const RNTupleLayout::Range&)>& edit) {
+  const std::string path = (RNTupleDir() / "rntuple-uproot-uncompressed.root").string();
+  Parts p = Locate(path, "first");
+  std::string s = testing_rl::ReadFile(path);
+  const auto& a = p.layout.GetAnchor();
+  RNTupleLayout::Range header{static_cast<int64_t>(a.seekHeader), static_cast<int64_t>(a.seekHeader + a.nbytesHeader)};
+  edit(s, header);
+  uint64_t h = Reseal(s, header);
+  // the footer and page lists name the header by its checksum (after the footer's feature flags)
+  RNTupleLayout::Range footer{static_cast<int64_t>(a.seekFooter), static_cast<int64_t>(a.seekFooter + a.nbytesFooter)};
+  StoreLE64(s, footer.first + 16, h);
+  Reseal(s, footer);
+  for (const auto& pl : p.layout.PageLists()) {
+    StoreLE64(s, pl.first + 8, h);
+    Reseal(s, pl);
+  }
+  return s;
+}
+
+// Where the record of field `name` of type `type` lies in the header: the offset of its name.
+int64_t FieldName(const std::string& s, const RNTupleLayout::Range& header, const std::string& name, const std::string& type) {
+  std::string pattern;
+  for (const std::string& str : {name, type}) {
+    for (int i = 0; i < 4; ++i) pattern.push_back(static_cast<char>(str.size() >> (8 * i)));
+    pattern += str;
+  }
+  size_t at = s.find(pattern, static_cast<size_t>(header.first));
+  EXPECT_TRUE(at != std::string::npos && static_cast<int64_t>(at) < header.end) << name;
+  return static_cast<int64_t>(at);
+}
+
+}  // namespace
+
+// A field the reader cannot decode (a type it does not know, an object stored by ROOT's
+// streamer) is an error naming it, with status 1: its data is absent, the other fields read.
+TEST(RNTupleDump, AFieldThatCannotBeReadIsAnErrorNamingIt) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  struct Case {
+    const char* what;
+    std::function<void(std::string&, const RNTupleLayout::Range&)> edit;
+    const char* message;
+  } cases[] = {
+      {"a type the reader does not know",
+       [](std::string& s, const RNTupleLayout::Range& h) { s[FieldName(s, h, "i", "std::int32_t") + 5 + 4 + 11] = 'X'; },
+       "field i (std::int32_X): this type is not one the reader knows"},
+      {"an object stored by ROOT's streamer",
+       [](std::string& s, const RNTupleLayout::Range& h) { s[FieldName(s, h, "i", "std::int32_t") - 4] = 4; },
+       "field i (std::int32_t): stored by ROOT's streamer"},
+  };
+  testing_rl::ScratchDir dir("rntuple-unreadable");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = dir / "in.root", out, err;
+    testing_rl::WriteFile(in, EditedHeader(c.edit));
+    EXPECT_EQ(Rootls({"--json", in}, &out, &err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    json got = json::parse(out);
+    const json& o = got["objects"][0];
+    ASSERT_EQ(o["name"], "first");
+    EXPECT_EQ(o["data_errors"].size(), 1u);
+    EXPECT_NE(o["data_errors"].value("i", "").find(c.message), std::string::npos) << o["data_errors"].dump();
+    EXPECT_FALSE(o["data"].contains("i"));
+    EXPECT_EQ(o["data"]["s"][119], "u119");
+    // the listing shows it, marked, and fails too
+    EXPECT_EQ(Rootls({"-t", in}, &out, &err), 1);
+    EXPECT_NE(out.find("  i ("), std::string::npos) << out;
+    EXPECT_NE(out.find("[cannot be read]"), std::string::npos) << out;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+// rootls -t lists every RNTuple (in subdirectories with -r) with its entries and its fields'
+// names and types, sub-fields indented; one it cannot read is an error.
+TEST(RNTupleDump, ListingShowsFieldsAndEntries) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  std::string out, err;
+  ASSERT_EQ(Rootls({"-t", "-r", (RNTupleDir() / "rntuple-uproot-uncompressed.root").string()}, &out, &err), 0) << err;
+  EXPECT_EQ(out,
+            "RNTuple first \"\": 120 entries, 2 clusters\n"
+            "  i (std::int32_t)\n  d (double)\n  s (std::string)\n  rec (untyped)\n    a (std::int64_t)\n"
+            "    b (std::vector<std::int64_t>)\n      _0 (std::int64_t)\n"
+            "RNTuple second \"\": 120 entries, 2 clusters\n  flag (bool)\n  u64 (std::uint64_t)\n"
+            "RNTuple empty \"\": 0 entries, 0 clusters\n  i (std::int32_t)\n  v (std::vector<double>)\n    _0 (double)\n"
+            "TDirectory  folder;1  \"folder\"\n"
+            "  RNTuple inner \"\": 25 entries, 2 clusters\n    id (std::int16_t)\n    w (std::vector<std::int32_t>)\n"
+            "      _0 (std::int32_t)\n");
+  std::string bytes = testing_rl::ReadFile((RNTupleDir() / "test_int_vfloat_tlv_vtlv_rntuple_v1-0-0-0.root").string());
+  Parts p = Locate((RNTupleDir() / "test_int_vfloat_tlv_vtlv_rntuple_v1-0-0-0.root").string(), "ntuple");
+  bytes[p.anchor + 6 + 8 + 7] ^= 1;
+  testing_rl::ScratchDir dir("rntuple-list");
+  std::string in = dir / "in.root";
+  testing_rl::WriteFile(in, bytes);
+  EXPECT_EQ(Rootls({"-t", in}, &out, &err), 1);
+  EXPECT_NE(err.find("cannot read RNTuple ntuple: RNTuple anchor is damaged"), std::string::npos) << err;
 }

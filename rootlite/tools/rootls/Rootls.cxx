@@ -14,6 +14,7 @@
 #include "TROOT.h"
 #include "TTree.h"
 #include "RJsonDump.h"
+#include "RNTupleListing.h"
 
 namespace rootlite {
 
@@ -24,8 +25,8 @@ const char* kUsage =
     "       rootls --json FILE [--entries N] [--path PATH]\n"
     "  (default) list the keys of the file (or of directory PATH): class, name;cycle, title\n"
     "  -r        recurse into directories\n"
-    "  -t        show trees: entries, branches with their leaf types\n"
-    "  --json    print the contents (trees with their values, histograms) as JSON\n"
+    "  -t        show trees (entries, branches with their leaf types) and RNTuples (entries, fields with their types)\n"
+    "  --json    print the contents (trees with their values, histograms, RNTuples) as JSON\n"
     "  A file that was not closed is recovered as ROOT recovers it (a warning, status 0); one that\n"
     "  is truncated or damaged too, but that is an error (status 1 after listing what was recovered).\n";
 
@@ -94,6 +95,10 @@ void ListDir(TDirectoryFile* d, const Args& a, const std::string& indent, std::o
   for (TKey* k : keys) {
     std::string cls = k->GetClassName();
     bool isDir = cls == "TDirectory" || cls == "TDirectoryFile";
+    if (a.trees && IsRNTupleKey(k)) {
+      ListRNTuple(k, d, indent, out);
+      continue;
+    }
     if (a.trees && !isDir) {
       TObject* o = k->ReadObj();
       if (auto* t = dynamic_cast<TTree*>(o)) {
