@@ -62,6 +62,8 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   void GetParLimits(Int_t ipar, Double_t& parmin, Double_t& parmax) const;
   void SetParLimits(Int_t ipar, Double_t parmin, Double_t parmax);
   void FixParameter(Int_t ipar, Double_t value);
+  // Parameters not fixed (FixParameter, or limits with min >= max other than 0, 0).
+  Int_t GetNumberFreeParameters() const;
   void ReleaseParameter(Int_t ipar);
 
   Double_t GetChisquare() const { return fChisquare; }

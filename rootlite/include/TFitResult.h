@@ -20,6 +20,8 @@ class TFitResult {
   Double_t Chi2() const { return fChi2; }
   Double_t MinFcnValue() const { return fChi2; }
   Int_t Ndf() const { return fNdf; }
+  // The chi-square probability of the fit (TMath::Prob(Chi2(), Ndf())).
+  Double_t Prob() const;
   Int_t NPar() const { return static_cast<Int_t>(fParams.size()); }
   Int_t NFreeParameters() const { return NPar(); }
   Int_t NPoints() const { return fNpoints; }

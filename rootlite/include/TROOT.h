@@ -38,7 +38,13 @@ class TROOT : public TDirectory {
   void SetLineProcessor(LineProcessor p) { fLineProcessor = std::move(p); }
 
   Bool_t cd(const char* path = nullptr) override;
+  // rootlite has no windows: every session is batch, whatever SetBatch was told.
   Bool_t IsBatch() const { return kTRUE; }
+  void SetBatch(Bool_t = kTRUE) {}
+  // The ROOT release whose file layouts rootlite writes (the version files record).
+  const char* GetVersion() const { return "5.34/36"; }
+  Int_t GetVersionInt() const { return 53436; }
+  Int_t GetVersionCode() const { return (5 << 16) + (34 << 8) + 36; }
   // Informs the cleanup list that obj is about to go away.
   void NotifyDeleted(TObject* obj);
   // rootlite internals: the state behind ROOT::EnableImplicitMT.

@@ -31,6 +31,10 @@ class TVirtualPad : public TNamed {
   virtual void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01,
                       Int_t color = 0) = 0;
   virtual TList* GetListOfPrimitives() const = 0;
+  // The primitive of that name in this pad or, failing that, in its subpads; null if none.
+  virtual TObject* GetPrimitive(const char* name) const;
+  // The subpad numbered subpadnumber (as Divide numbers them) at any depth, or null.
+  virtual TVirtualPad* GetPad(Int_t subpadnumber) const;
   virtual TVirtualPad* GetMother() const = 0;
   virtual TVirtualPad* GetCanvas() const = 0;
   virtual Int_t GetNumber() const = 0;

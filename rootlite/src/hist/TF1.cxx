@@ -196,6 +196,17 @@ void TF1::FixParameter(Int_t ipar, Double_t value) {
 
 void TF1::ReleaseParameter(Int_t ipar) { SetParLimits(ipar, 0, 0); }
 
+Int_t TF1::GetNumberFreeParameters() const {
+  Int_t nfree = 0;
+  for (Int_t i = 0; i < fNpar; ++i) {
+    Double_t lo, hi;
+    GetParLimits(i, lo, hi);
+    bool fixed = (lo != 0 || hi != 0) && lo >= hi;
+    if (!fixed) ++nfree;
+  }
+  return nfree;
+}
+
 Int_t TF1::GetNDF() const {
   if (fNDF == 0 && fNpfits > fNpar) return fNpfits - fNpar;
   return fNDF;

@@ -5,6 +5,9 @@
 
 #include "TError.h"
 #include "TFitResultPtr.h"
+#include "TMath.h"
+
+Double_t TFitResult::Prob() const { return TMath::Prob(fChi2, fNdf); }
 
 void TFitResult::Print(Option_t* option) const {
   std::printf("\n****************************************\n");

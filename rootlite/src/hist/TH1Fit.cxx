@@ -298,7 +298,7 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
     f1->SetParameters(1, 0, 1);
   }
   if (!f1) {
-    std::printf("Unknown function: %s\n", fname);
+    ::Error("TH1::Fit", "Unknown function: %s", fname);
     return -1;
   }
   return Fit(f1, option, goption, xxmin, xxmax);

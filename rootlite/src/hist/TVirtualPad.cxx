@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
+#include "TCollection.h"
 #include "TError.h"
 
 RL_CLASS_IMPL(TVirtualPad, TNamed, 0)
@@ -48,4 +50,28 @@ TVirtualPad* TVirtualPad::MakeDefCanvas() {
     return nullptr;
   }
   return Maker()();
+}
+
+TObject* TVirtualPad::GetPrimitive(const char* name) const {
+  TList* prims = GetListOfPrimitives();
+  if (!name || !prims) return nullptr;
+  for (TObject* obj : *prims)
+    if (obj && std::strcmp(obj->GetName(), name) == 0) return obj;
+  for (TObject* obj : *prims)
+    if (auto* pad = dynamic_cast<TVirtualPad*>(obj))
+      if (TObject* found = pad->GetPrimitive(name)) return found;
+  return nullptr;
+}
+
+TVirtualPad* TVirtualPad::GetPad(Int_t subpadnumber) const {
+  if (subpadnumber == 0) return const_cast<TVirtualPad*>(this);
+  TList* prims = GetListOfPrimitives();
+  if (!prims) return nullptr;
+  for (TObject* obj : *prims) {
+    auto* pad = dynamic_cast<TVirtualPad*>(obj);
+    if (!pad) continue;
+    if (pad->GetNumber() == subpadnumber) return pad;
+    if (TVirtualPad* found = pad->GetPad(subpadnumber)) return found;
+  }
+  return nullptr;
 }

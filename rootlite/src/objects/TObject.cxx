@@ -119,13 +119,24 @@ TObjString::~TObjString() = default;
 void TObjString::ReadStreamer(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TObjString");
   ReadTObject(b);
-  fString = b.ReadTString();
+  fString = TString(b.ReadTString());
   b.CheckByteCount(h, "TObjString");
 }
 
 void TObjString::WriteStreamer(rootlite::WBuffer& b) const {
   size_t c = b.WriteVersion(1);
   WriteTObject(b);
-  b.WriteTString(fString);
+  b.WriteTString(fString.View());
   b.SetByteCount(c);
+}
+
+// TString::Tokenize returns TObjStrings, so it lives with them.
+TObjArray* TString::Tokenize(const TString& delim) const {
+  auto* tokens = new TObjArray;
+  tokens->SetOwner(kTRUE);
+  TString tok;
+  Ssiz_t from = 0;
+  while (Tokenize(tok, from, delim.Data()))
+    if (!tok.IsNull()) tokens->Add(new TObjString(tok));
+  return tokens;
 }
