@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
       python3-iminuit
       clang-19 libclang-19-dev libclang-cpp19-dev llvm-19-dev libreadline-dev
-      librsvg2-bin libcpp-httplib-dev chromium fonts-dejavu-core
+      librsvg2-bin librsvg2-dev libcpp-httplib-dev chromium fonts-dejavu-core
       libcli11-dev libtbb-dev poppler-utils
       snakemake slurm-wlm munge bc time)
 missing=()

@@ -1,4 +1,8 @@
 // render.mjs JOB.json: draws canvases with JSROOT (batch mode) into SVG, PNG or PDF files.
+// render.mjs --serve: the same for a stream of jobs, one JSON job per line on standard
+// input, each answered on standard output by one line, "ok" or "failed N" (N canvases
+// failed, each reported on stderr); JSROOT is loaded once for all of them. It ends at
+// the end of its input.
 //
 // The job names one ROOT file holding the objects and lists the canvases:
 //   { "file": "objects.root",
@@ -13,37 +17,26 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import readline from 'node:readline';
 
 function fail(code, msg) {
    process.stderr.write(`render: ${msg}\n`);
    process.exit(code);
 }
 
-if (process.argv.length !== 3) fail(2, 'usage: node render.mjs JOB.json');
+if (process.argv.length !== 3) fail(2, 'usage: node render.mjs JOB.json | --serve');
+const serve = process.argv[2] === '--serve';
 
-let job;
-try {
-   job = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-} catch (e) {
-   fail(1, `cannot read the job ${process.argv[2]}: ${e.message}`);
-}
-
-console.log = () => {}; // JSROOT's progress notes ("drawing took ...") are not ours to print
+// Replies go to the real standard output; JSROOT's progress notes ("drawing took ...")
+// are not ours to print.
+const reply = process.stdout.write.bind(process.stdout);
+console.log = () => {};
 const jsroot = await import('jsroot').catch(e => fail(1, `cannot load jsroot: ${e.message}`));
 const { openFile, create, makeSVG, settings } = jsroot;
 settings.Palette = 57; // kBird, ROOT 6's default
 
-const file = await openFile(job.file).catch(e => fail(1, `cannot open ${job.file}: ${e.message}`));
-if (!file) fail(1, `cannot open ${job.file}`);
-
-const cache = new Map();
-async function readObject(key) {
-   if (!cache.has(key)) cache.set(key, await file.readObject(key));
-   return cache.get(key);
-}
-
 // Fills a TPad (or the TCanvas) from its description.
-async function fillPad(pad, desc, name) {
+async function fillPad(pad, desc, name, readObject, fileName) {
    pad.fName = name;
    pad.fLogx = desc.logx ? 1 : 0;
    pad.fLogy = desc.logy ? 1 : 0;
@@ -63,38 +56,82 @@ async function fillPad(pad, desc, name) {
          p.fWNDC = p.fAbsWNDC = item.x2 - item.x1;
          p.fHNDC = p.fAbsHNDC = item.y2 - item.y1;
          p.fFillColor = 0;
-         await fillPad(p, item.pad, `${name}_${++n}`);
+         await fillPad(p, item.pad, `${name}_${++n}`, readObject, fileName);
          pad.fPrimitives.Add(p, '');
       } else {
          const obj = await readObject(item.key);
-         if (!obj) throw new Error(`object ${item.key} not found in ${job.file}`);
+         if (!obj) throw new Error(`object ${item.key} not found in ${fileName}`);
          pad.fPrimitives.Add(obj, item.option ?? '');
       }
    }
 }
 
-let failed = 0;
-for (const c of job.canvases ?? []) {
-   try {
-      const canvas = create('TCanvas');
-      const width = c.width ?? 700, height = c.height ?? 500;
-      canvas.fCw = width;
-      canvas.fCh = height;
-      canvas.fFillColor = 0;
-      await fillPad(canvas, c.pad ?? {}, c.name ?? 'c1');
-      const svg = await makeSVG({ object: canvas, option: '', width, height });
-      const ext = path.extname(c.out).toLowerCase();
-      if (ext === '.svg') {
-         fs.writeFileSync(c.out, svg);
-      } else if (ext === '.png' || ext === '.pdf') {
-         const rsvg = process.env.ROOTLITE_RSVG_CONVERT || 'rsvg-convert';
-         execFileSync(rsvg, ['-f', ext.slice(1), '-b', 'white', '-o', c.out], { input: svg });
-      } else {
-         throw new Error(`unknown file type ${ext || '(none)'}`);
+// Draws the canvases of one job; the number that failed (each reported on stderr).
+async function render(job) {
+   const file = await openFile(job.file).catch(e => { throw new Error(`cannot open ${job.file}: ${e.message}`); });
+   if (!file) throw new Error(`cannot open ${job.file}`);
+   const cache = new Map();
+   const readObject = async key => {
+      if (!cache.has(key)) cache.set(key, await file.readObject(key));
+      return cache.get(key);
+   };
+   let failed = 0;
+   for (const c of job.canvases ?? []) {
+      try {
+         const canvas = create('TCanvas');
+         const width = c.width ?? 700, height = c.height ?? 500;
+         canvas.fCw = width;
+         canvas.fCh = height;
+         canvas.fFillColor = 0;
+         await fillPad(canvas, c.pad ?? {}, c.name ?? 'c1', readObject, job.file);
+         const svg = await makeSVG({ object: canvas, option: '', width, height });
+         const ext = path.extname(c.out).toLowerCase();
+         if (ext === '.svg') {
+            fs.writeFileSync(c.out, svg);
+         } else if (ext === '.png' || ext === '.pdf') {
+            const rsvg = process.env.ROOTLITE_RSVG_CONVERT || 'rsvg-convert';
+            execFileSync(rsvg, ['-f', ext.slice(1), '-b', 'white', '-o', c.out], { input: svg });
+         } else {
+            throw new Error(`unknown file type ${ext || '(none)'}`);
+         }
+      } catch (e) {
+         ++failed;
+         process.stderr.write(`render: ${c.out}: ${e.message}\n`);
       }
+   }
+   return failed;
+}
+
+async function renderText(text, what) {
+   let job;
+   try {
+      job = JSON.parse(text);
    } catch (e) {
-      ++failed;
-      process.stderr.write(`render: ${c.out}: ${e.message}\n`);
+      process.stderr.write(`render: cannot read the job ${what}: ${e.message}\n`);
+      return 1;
+   }
+   try {
+      return await render(job);
+   } catch (e) {
+      process.stderr.write(`render: ${e.message}\n`);
+      return Math.max(1, (job.canvases ?? []).length);
    }
 }
-process.exit(failed ? 1 : 0);
+
+if (serve) {
+   const lines = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+   for await (const line of lines) {
+      if (!line.trim()) continue;
+      const failed = await renderText(line, '(standard input)');
+      reply(failed ? `failed ${failed}\n` : 'ok\n');
+   }
+   process.exit(0);
+} else {
+   let text;
+   try {
+      text = fs.readFileSync(process.argv[2], 'utf8');
+   } catch (e) {
+      fail(1, `cannot read the job ${process.argv[2]}: ${e.message}`);
+   }
+   process.exit((await renderText(text, process.argv[2])) ? 1 : 0);
+}

@@ -1,7 +1,10 @@
 #include "RJsroot.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -19,6 +24,7 @@
 #include "TDirectory.h"
 #include "TError.h"
 #include "TFile.h"
+#include "gpad/SvgToImage.h"
 
 extern char** environ;
 
@@ -53,16 +59,6 @@ class TempDir {
   std::string fPath;
 };
 
-// Starts argv (no shell); 0 when it could not be started.
-pid_t Start(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  return pid;
-}
-
 // The exit status of a started process, 128 + signal when killed, -1 when lost.
 int Wait(pid_t pid) {
   int status = 0;
@@ -71,6 +67,111 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+
+// A renderer kept running for the life of the process ("render.mjs --serve"): JSROOT is
+// loaded once, so that a picture after the first costs its drawing alone. Jobs go to
+// its standard input and the one-line answers come back on its standard output, both
+// one socket (sends cannot raise SIGPIPE when it has died). A renderer that died or
+// answered nonsense is replaced at the next job. It ends when this process closes
+// the socket, at exit at the latest.
+class Renderer {
+ public:
+  Renderer(std::string node, std::string script) : fNode(std::move(node)), fScript(std::move(script)) {}
+  ~Renderer() { Stop(); }
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  bool Matches(const std::string& node, const std::string& script) const {
+    return node == fNode && script == fScript;
+  }
+  // Sends one job line; false when no renderer could take it.
+  bool Send(const std::string& line) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fFd < 0 && !StartRenderer()) return false;
+      if (SendAll(line)) return true;
+      Stop();  // it died since the last job: start another one
+    }
+    return false;
+  }
+  // The answer to the job sent: the number of canvases that failed, -1 when the renderer died.
+  int Receive() {
+    std::string answer;
+    char c;
+    for (;;) {
+      ssize_t n = recv(fFd, &c, 1, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Stop();
+        return -1;
+      }
+      if (c == '\n') break;
+      answer += c;
+    }
+    if (answer == "ok") return 0;
+    if (answer.rfind("failed ", 0) == 0) return std::max(1, std::atoi(answer.c_str() + 7));
+    Stop();
+    return -1;
+  }
+
+ private:
+  bool StartRenderer() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+    std::vector<std::string> args = {fNode, fScript, "--serve"};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(sv[1]);
+    if (rc != 0) {
+      close(sv[0]);
+      return false;
+    }
+    fFd = sv[0];
+    fPid = pid;
+    return true;
+  }
+  bool SendAll(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = send(fFd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  void Stop() {
+    if (fFd >= 0) close(fFd);  // the renderer sees the end of its input and exits
+    fFd = -1;
+    if (fPid > 0) {
+      kill(fPid, SIGTERM);  // in case it hangs in a job
+      Wait(fPid);
+    }
+    fPid = 0;
+  }
+
+  std::string fNode, fScript;
+  int fFd = -1;
+  pid_t fPid = 0;
+};
+
+// The process's renderers, started as needed (several draw a batch of canvases side by side).
+struct RendererPool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<Renderer>> renderers;
+};
+
+RendererPool& Pool() {
+  static RendererPool* pool = new RendererPool;  // never destroyed: renderers end with the process
+  return *pool;
+}
 }  // namespace
 
 std::string RJsroot::Dir() {
@@ -139,12 +240,19 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   }
   std::vector<std::string> canvases;
   std::vector<const TObject*> objects;
-  for (const auto& [pad, file] : pads) {
+  // PNG and PDF: the renderer writes the SVG into the scratch folder, converted here.
+  std::vector<std::string> svgs(pads.size());
+  for (size_t k = 0; k < pads.size(); ++k) {
+    const auto& [pad, file] = pads[k];
     auto* canvas = dynamic_cast<const TCanvas*>(pad->GetCanvas());
     double ww = canvas ? canvas->GetWw() : 700, wh = canvas ? canvas->GetWh() : 500;
     int w = static_cast<int>(ww * pad->GetAbsWNDC() + 0.5), h = static_cast<int>(wh * pad->GetAbsHNDC() + 0.5);
     std::error_code ec;
     fs::path out = fs::absolute(file, ec);
+    if (out.extension() != ".svg") {
+      svgs[k] = tmp.path() + "/c" + std::to_string(k) + ".svg";
+      out = svgs[k];
+    }
     canvases.push_back("{\"out\":" + Quote(out.string()) + ",\"name\":" + Quote(pad->GetName()) +
                        ",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" +
                        std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}");
@@ -167,37 +275,51 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   // Several canvases are drawn by a few renderers side by side (each one is single-threaded).
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));
-  std::vector<pid_t> running;
+  const std::string script = dir + "/render.mjs";
+  RendererPool& pool = Pool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  while (pool.renderers.size() < groups) pool.renderers.push_back(std::make_unique<Renderer>(node, script));
+  for (auto& r : pool.renderers)
+    if (!r->Matches(node, script)) r = std::make_unique<Renderer>(node, script);
+  std::vector<Renderer*> sent;
+  std::vector<std::string> jobs;
   bool ok = true;
   for (size_t g = 0; g < groups; ++g) {
     std::string job = "{\"file\":" + Quote(objectsFile) + ",\"canvases\":[";
     for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
     job += "]}\n";
-    const std::string jobFile = tmp.path() + "/job" + std::to_string(g) + ".json";
-    std::ofstream j(jobFile);
-    j << job;
-    if (!j.flush()) {
-      ::Error(where, "cannot write %s", jobFile.c_str());
+    Renderer* r = pool.renderers[g].get();
+    if (!r->Send(job)) {
+      ::SysError(where, "cannot start the renderer %s %s", node.c_str(), script.c_str());
       ok = false;
       break;
     }
-    pid_t pid = Start({node, dir + "/render.mjs", jobFile});
-    if (!pid) {
-      ::SysError(where, "cannot start %s", node.c_str());
-      ok = false;
-      break;
-    }
-    running.push_back(pid);
+    sent.push_back(r);
+    jobs.push_back(std::move(job));
   }
+  // A renderer that died before answering (killed between pictures, say) gets its job
+  // again from a fresh one, once.
   int failed = 0;
-  for (pid_t pid : running)
-    if (Wait(pid) != 0) ++failed;
+  for (size_t g = 0; g < sent.size(); ++g) {
+    int r = sent[g]->Receive();
+    if (r < 0 && sent[g]->Send(jobs[g])) r = sent[g]->Receive();
+    if (r != 0) ++failed;
+  }
   if (failed) {
     ::Error(where, "drawing %s%s failed (the renderer reported why)", pads[0].second.c_str(),
             pads.size() > 1 ? " and others" : "");
     return false;
   }
   if (!ok) return false;
+  for (size_t k = 0; k < pads.size(); ++k) {
+    if (svgs[k].empty()) continue;
+    const std::string& file = pads[k].second;
+    std::string why = SvgToImage(svgs[k], file, fs::path(file).extension().string().substr(1));
+    if (!why.empty()) {
+      ::Error(where, "cannot write %s: %s", file.c_str(), why.c_str());
+      return false;
+    }
+  }
   for (const auto& [pad, file] : pads)
     ::Info(where, "%s file %s has been created", fs::path(file).extension().string().substr(1).c_str(), file.c_str());
   return true;
