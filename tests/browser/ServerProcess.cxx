@@ -29,7 +29,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, int timeLimit
   close(out[1]);
   // the URL line, within 20 s
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::regex urlLine("(http://127\\.0\\.0\\.1:([0-9]+)/)");
+  const std::regex urlLine("(http://127\\.0\\.0\\.1:([0-9]+)/(\\?token=([0-9a-f]+))?)");
   while (fPid > 0 && std::chrono::steady_clock::now() < deadline) {
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
@@ -41,6 +41,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, int timeLimit
     if (fOutput.find('\n') != std::string::npos && std::regex_search(fOutput, m, urlLine)) {
       fUrl = m[1];
       fPort = std::stoi(m[2]);
+      fToken = m[4];
       break;
     }
   }

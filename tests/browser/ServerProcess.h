@@ -16,16 +16,19 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // "http://127.0.0.1:PORT/"; empty when the server did not start.
+  // "http://127.0.0.1:PORT/?token=TOKEN" (without the token after --no-token); empty when the
+  // server did not start.
   const std::string& url() const { return fUrl; }
+  const std::string& token() const { return fToken; }
   int port() const { return fPort; }
+  pid_t pid() const { return fPid; }
   // What the server printed before its URL line (or before ending).
   const std::string& output() const { return fOutput; }
 
  private:
   pid_t fPid = -1;
   int fPort = 0;
-  std::string fUrl, fOutput;
+  std::string fUrl, fToken, fOutput;
 };
 
 #endif

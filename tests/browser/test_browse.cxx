@@ -41,6 +41,7 @@ TEST(Browse, ServesTheGivenFilesAndNothingElse) {
   ASSERT_FALSE(server.url().empty()) << server.output();
 
   httplib::Client cli("127.0.0.1", server.port());
+  cli.set_default_headers({{"Authorization", "token " + server.token()}});
   cli.set_url_encode(false);  // the paths below go out exactly as written
   cli.set_connection_timeout(5);
   cli.set_read_timeout(10);
@@ -206,6 +207,7 @@ TEST(Browse, BadArgumentsAndFilesAreRefused) {
       {"--port 70000 a.root", 2, "bad value '70000' for --port"},
       {"--port x a.root", 2, "bad value 'x'"},
       {"--timeout -1 a.root", 2, "bad value '-1' for --timeout"},
+      {"--read-timeout 0 a.root", 2, "bad value '0' for --read-timeout"},
       {"--bogus a.root", 2, "unknown option --bogus"},
       {"missing.root", 1, "missing.root is not a file"},
       {".", 1, ". is not a file"},

@@ -1,22 +1,36 @@
 #include "Browser.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include "ByteRanges.h"
+#include "GuardedServer.h"
 #include "RJsroot.h"
 #include "TError.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -82,7 +96,12 @@ std::string PercentEncode(const std::string& s) {
 }  // namespace
 
 Browser::Browser(std::vector<std::string> files, std::string jsroot)
-    : fFiles(std::move(files)), fJsroot(std::move(jsroot)) {}
+    : fFiles(std::move(files)), fJsroot(std::move(jsroot)) {
+  for (const std::string& f : fFiles) {
+    fFds.push_back(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+    fOpenErrors.push_back(fFds.back() < 0 ? errno : 0);
+  }
+}
 
 std::string Browser::FilePath(size_t i) const {
   return "/files/" + std::to_string(i) + "/" + PercentEncode(fs::path(fFiles[i]).filename().string());
@@ -162,91 +181,172 @@ bool Browser::WriteHtml(const std::string& path) const {
   return true;
 }
 
-int Browser::Serve(int port, double timeoutSeconds) const {
-  httplib::Server svr;
-  const std::string page = Page(false);
-  auto index = [&page](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(page, "text/html; charset=utf-8");
-  };
-  svr.Get("/", index);
-  svr.Get("/index.html", index);
-  if (!svr.set_mount_point("/jsroot", fJsroot)) {
-    ::Error(kWhere, "cannot serve JSROOT from %s", fJsroot.c_str());
-    return 1;
-  }
-  // only the files given, each under its own number and name
-  svr.Get(R"(/files/([0-9]{1,6})/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const size_t i = std::stoul(req.matches[1].str());
-    if (i >= fFiles.size() || req.matches[2].str() != fs::path(fFiles[i]).filename().string()) {
-      res.status = 404;
-      return;
-    }
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(fFiles[i], ec);
-    if (ec) {
-      res.status = 404;
-      return;
-    }
-    // httplib applies the ranges as parsed, unchecked: resolve them against the size here,
-    // clamping an end past the file's end as HTTP does, and refuse a start beyond it.
-    auto& ranges = const_cast<httplib::Request&>(req).ranges;
-    const auto len = static_cast<ssize_t>(size);
-    for (auto& [first, last] : ranges) {
-      if (first < 0) {  // the last `last` bytes
-        first = std::max<ssize_t>(0, len - last);
-        last = len - 1;
-      } else if (last < 0 || last >= len) {
-        last = len - 1;
-      }
-      if (first >= len || first > last) {
-        ranges.clear();
-        res.status = 416;
-        res.set_header("Content-Range", "bytes */" + std::to_string(size));
-        return;
-      }
-    }
-    const std::string path = fFiles[i];
-    res.set_header("Cache-Control", "no-store");
-    res.set_content_provider(
-        static_cast<size_t>(size), "application/octet-stream",
-        [path](size_t offset, size_t length, httplib::DataSink& sink) {
-          std::ifstream in(path, std::ios::binary);
-          if (!in.seekg(static_cast<std::streamoff>(offset))) return false;
-          char buf[1 << 16];
-          while (length > 0) {
-            in.read(buf, static_cast<std::streamsize>(std::min(length, sizeof buf)));
-            const std::streamsize n = in.gcount();
-            if (n <= 0 || !sink.write(buf, static_cast<size_t>(n))) return false;
-            length -= static_cast<size_t>(n);
-          }
-          return true;
-        });
-  });
-  svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    const_cast<httplib::Request&>(req).ranges.clear();  // the message is sent whole
-    res.set_content(res.status == 404 ? "404 not one of the files served\n" : std::to_string(res.status) + "\n",
-                    "text/plain");
-  });
-  // the port is this server's alone (httplib's default also sets SO_REUSEPORT, which would
-  // let a second server share it); SO_REUSEADDR lets it be taken again right after a stop
-  svr.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+namespace {
 
-  const char* host = "127.0.0.1";  // never beyond this machine
-  int bound = port;
-  if (port == 0) {
-    bound = svr.bind_to_any_port(host);
-  } else if (!svr.bind_to_port(host, port)) {
-    bound = -1;
+// A random secret of 128 bits, in hex.
+std::string NewToken() {
+  std::random_device rd;
+  std::string t;
+  for (int i = 0; i < 4; ++i) {
+    char b[9];
+    std::snprintf(b, sizeof b, "%08x", static_cast<unsigned>(rd()));
+    t += b;
   }
-  if (bound <= 0) {
-    ::Error(kWhere, "cannot listen on %s:%d (%s)", host, port, port ? "in use?" : "no free port");
-    return 1;
+  return t;
+}
+
+// Compares in a time that does not depend on where they differ.
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return d == 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The value of cookie `name` in the request's Cookie headers ("" when absent).
+std::string CookieValue(const httplib::Request& req, const std::string& name) {
+  for (size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+    std::string c = req.get_header_value("Cookie", i);
+    for (size_t at = 0; at < c.size();) {
+      size_t end = c.find(';', at);
+      if (end == std::string::npos) end = c.size();
+      std::string kv = c.substr(at, end - at);
+      while (!kv.empty() && kv[0] == ' ') kv.erase(0, 1);
+      if (kv.compare(0, name.size() + 1, name + "=") == 0) return kv.substr(name.size() + 1);
+      at = end + 1;
+    }
   }
-  // SIGINT/SIGTERM and the time limit stop the server; the signals go to the watcher alone
+  return "";
+}
+
+// Whether the request names this server: a page of another name (DNS rebinding) does not.
+bool HostAllowed(const httplib::Request& req, int port) {
+  if (req.get_header_value_count("Host") != 1) return false;
+  const std::string host = Lower(req.get_header_value("Host")), p = ":" + std::to_string(port);
+  return host == "127.0.0.1" + p || host == "localhost" + p || host == "[::1]" + p;
+}
+
+const char* MimeType(const std::string& path) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".js", "text/javascript"}, {".mjs", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".html", "text/html"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"},
+      {".woff", "font/woff"}, {".woff2", "font/woff2"}, {".ttf", "font/ttf"}, {".txt", "text/plain"}};
+  const std::string ext = Lower(fs::path(path).extension().string());
+  for (const auto& [e, t] : kTypes)
+    if (ext == e) return t;
+  return "application/octet-stream";
+}
+
+// JSROOT's files, each read once (on its first request) and then sent from memory as stored,
+// with a strong ETag of its bytes.
+class JsrootFiles {
+ public:
+  struct File {
+    std::shared_ptr<const std::string> bytes;
+    std::string etag;
+    const char* type;
+  };
+  explicit JsrootFiles(const std::string& dir) : root_(fs::weakly_canonical(dir)) {}
+
+  // The file at `rel` under the folder; null when there is none (or it lies outside).
+  const File* Find(const std::string& rel) {
+    if (rel.empty() || rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos) return nullptr;
+    for (const auto& part : fs::path(rel))
+      if (part == ".." || part == ".") return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files_.find(rel);
+    if (it != files_.end()) return &it->second;
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(root_ / rel, ec);
+    const std::string rs = root_.string() + "/";
+    if (ec || p.string().compare(0, rs.size(), rs) != 0 || !fs::is_regular_file(p, ec)) return nullptr;
+    std::string bytes;
+    if (!ReadAll(p.string(), bytes)) return nullptr;
+    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+    for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    char etag[40];
+    std::snprintf(etag, sizeof etag, "\"%016llx-%zx\"", static_cast<unsigned long long>(h), bytes.size());
+    File f{std::make_shared<const std::string>(std::move(bytes)), etag, MimeType(rel)};
+    return &files_.emplace(rel, std::move(f)).first->second;
+  }
+
+ private:
+  fs::path root_;
+  std::mutex mutex_;
+  std::map<std::string, File> files_;
+};
+
+void SendJsrootFile(const httplib::Request& req, httplib::Response& res, const JsrootFiles::File& f) {
+  res.set_header("ETag", f.etag);
+  res.set_header("Cache-Control", "private, max-age=86400");
+  if (req.get_header_value("If-None-Match") == f.etag) {
+    res.status = 304;
+    return;
+  }
+  auto bytes = f.bytes;
+  res.set_content_provider(bytes->size(), f.type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(bytes->data() + offset, length);
+  });
+}
+
+// Starts the desktop's browser on url, as ROOT's rootbrowse does; a warning when it cannot.
+void OpenInBrowser(const std::string& url) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::string prog = "xdg-open", arg = url;
+  char* argv[] = {prog.data(), arg.data(), nullptr};
+  pid_t pid = -1;
+  int err = posix_spawnp(&pid, "xdg-open", &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (err != 0) {
+    ::Warning(kWhere, "cannot start xdg-open (%s): open %s yourself", std::strerror(err), url.c_str());
+    return;
+  }
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      ::Warning(kWhere, "xdg-open did not open the page; open the URL yourself");
+  }).detach();
+}
+
+// Refuses (403) requests that do not name this server in their Host, or (with a token) carry
+// neither it nor the cookie that the token in the URL sets; strips what would make the response
+// compressed.
+void CheckAccess(GuardedServer& svr, int port, const std::string& token) {
+  const std::string cookie = "rootlite-browse-" + std::to_string(port);
+  svr.set_pre_routing_handler([port, token, cookie](const httplib::Request& req, httplib::Response& res) {
+    auto refuse = [&res](const char* why) {
+      res.status = 403;
+      res.set_content(std::string("403 ") + why + "\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (!HostAllowed(req, port)) return refuse("not a name of this server");
+    // served as stored: nothing is compressed for a loopback client
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    if (token.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    if (req.has_param("token") && SameSecret(req.get_param_value("token"), token)) {
+      // the page's own requests (JSROOT, the files) then carry the cookie
+      res.set_header("Set-Cookie", cookie + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (SameSecret(CookieValue(req, cookie), token) || SameSecret(req.get_header_value("Authorization"), "token " + token))
+      return httplib::Server::HandlerResponse::Unhandled;
+    return refuse("the URL's token is missing or wrong");
+  });
+}
+
+// Runs the server until the time limit or SIGINT/SIGTERM; false when it stopped with an error.
+bool RunUntilStopped(GuardedServer& svr, double timeoutSeconds) {
+  // the signals go to the watcher alone
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -264,12 +364,100 @@ int Browser::Serve(int port, double timeoutSeconds) const {
     }
     svr.stop();
   });
-  std::printf("rootlite-browse: http://%s:%d/ (%zu file%s; Ctrl-C stops)\n", host, bound, fFiles.size(),
-              fFiles.size() == 1 ? "" : "s");
-  std::fflush(stdout);
   const bool ok = svr.listen_after_bind();
   pthread_kill(watcher.native_handle(), SIGTERM);  // when the server ended by itself
   watcher.join();
+  return ok;
+}
+
+}  // namespace
+
+Browser::~Browser() {
+  for (int fd : fFds)
+    if (fd >= 0) ::close(fd);
+}
+
+void Browser::ServeFile(const httplib::Request& req, httplib::Response& res, size_t maxRanges) const {
+  const size_t i = std::stoul(req.matches[1].str());
+  struct stat st {};
+  if (i >= fFiles.size() || req.matches[2].str() != fs::path(fFiles[i]).filename().string() ||
+      fstat(fFds[i], &st) != 0) {
+    res.status = 404;
+    return;
+  }
+  const auto size = static_cast<size_t>(st.st_size);
+  // httplib applies the ranges as parsed, unchecked: they are resolved here
+  auto& ranges = const_cast<httplib::Request&>(req).ranges;
+  if (ResolveRanges(ranges, size, maxRanges) == RangeAnswer::kUnsatisfiable) {
+    ranges.clear();
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return;
+  }
+  const int fd = fFds[i];
+  res.set_header("Cache-Control", "no-store");
+  res.set_content_provider(size, "application/octet-stream", [fd](size_t offset, size_t length, httplib::DataSink& sink) {
+    char buf[1 << 16];
+    while (length > 0) {
+      ssize_t n = pread(fd, buf, std::min(length, sizeof buf), static_cast<off_t>(offset));
+      if (n <= 0 || !sink.write(buf, static_cast<size_t>(n))) return false;
+      offset += static_cast<size_t>(n);
+      length -= static_cast<size_t>(n);
+    }
+    return true;
+  });
+}
+
+int Browser::Serve(const BrowseSettings& settings) const {
+  for (size_t i = 0; i < fFiles.size(); ++i)
+    if (fFds[i] < 0) {
+      ::Error(kWhere, "cannot open %s: %s", fFiles[i].c_str(), std::strerror(fOpenErrors[i]));
+      return 1;
+    }
+  GuardedServer svr(settings.limits);
+  const char* host = "127.0.0.1";  // never beyond this machine
+  const int bound = svr.Bind(host, settings.port);
+  if (bound <= 0) {
+    ::Error(kWhere, "cannot listen on %s:%d (%s)", host, settings.port, settings.port ? "in use?" : "no free port");
+    return 1;
+  }
+  const std::string token = settings.token ? NewToken() : "";
+  CheckAccess(svr, bound, token);
+  const std::string page = Page(false);
+  auto index = [&page](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(page, "text/html; charset=utf-8");
+  };
+  svr.Get("/", index);
+  svr.Get("/index.html", index);
+  JsrootFiles jsroot(fJsroot);
+  svr.Get(R"(/jsroot/(.+))", [&jsroot](const httplib::Request& req, httplib::Response& res) {
+    const JsrootFiles::File* f = jsroot.Find(req.matches[1].str());
+    if (!f) {
+      res.status = 404;
+      return;
+    }
+    SendJsrootFile(req, res, *f);
+  });
+  // only the files given, each under its own number and name
+  const size_t maxRanges = settings.limits.ranges;
+  svr.Get(R"(/files/([0-9]{1,6})/([^/]+))", [this, maxRanges](const httplib::Request& req, httplib::Response& res) {
+    ServeFile(req, res, maxRanges);
+  });
+  svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    const_cast<httplib::Request&>(req).ranges.clear();  // the message is sent whole
+    if (!res.body.empty()) return;  // a refusal says why
+    res.set_content(res.status == 404 ? "404 not one of the files served\n" : std::to_string(res.status) + "\n",
+                    "text/plain");
+  });
+
+  const std::string url = "http://" + std::string(host) + ":" + std::to_string(bound) + "/" +
+                          (token.empty() ? "" : "?token=" + token);
+  std::printf("rootlite-browse: %s (%zu file%s; Ctrl-C stops)\n", url.c_str(), fFiles.size(),
+              fFiles.size() == 1 ? "" : "s");
+  std::fflush(stdout);
+  if (settings.open) OpenInBrowser(url);
+  const bool ok = RunUntilStopped(svr, settings.timeoutSeconds);
   if (!ok) ::Error(kWhere, "the server on %s:%d stopped with an error", host, bound);
   return ok ? 0 : 1;
 }

@@ -1,9 +1,5 @@
-// rootlite-browse [--port N] [--timeout SECONDS] [--html OUT] FILE...
-// A local web view of ROOT files with JSROOT's browser: the tree of keys and
-// directories, histograms drawn on click (with their stored functions), trees with
-// their branches. Serves on 127.0.0.1 only (port N, default a free one) and prints
-// the URL; --timeout stops it after that many seconds. --html OUT writes one page
-// holding JSROOT and the files, which works without a server.
+// rootlite-browse [options] FILE...
+// A local web view of ROOT files with JSROOT's browser (see kUsage).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +12,19 @@
 #include "TFile.h"
 
 namespace {
-const char* kUsage = "usage: rootlite-browse [--port N] [--timeout SECONDS] [--html OUT] FILE...\n";
+const char* kUsage =
+    "usage: rootlite-browse [--port N] [--timeout SECONDS] [--open] [--no-token] [--read-timeout SECONDS]\n"
+    "                       [--html OUT] FILE...\n"
+    "  A local web view of ROOT files with JSROOT's browser: the keys and directories, histograms\n"
+    "  drawn on click (with their stored functions), trees with their branches.\n"
+    "  Serves on 127.0.0.1 only and prints the URL with a token that every request needs (as\n"
+    "  Jupyter does); requests naming another host are refused. Each file is opened once, at start.\n"
+    "  --port N          the port (default: a free one)\n"
+    "  --timeout S       stop after S seconds (default: at Ctrl-C)\n"
+    "  --open            open the page in the desktop's browser (xdg-open), as ROOT's rootbrowse\n"
+    "  --no-token        serve without the token (any local user can then read the files)\n"
+    "  --read-timeout S  a client must send a whole request within S seconds (default 10)\n"
+    "  --html OUT        write one page holding JSROOT and the files, which works without a server\n";
 
 bool Number(const char* s, double& out, double lo, double hi) {
   char* end = nullptr;
@@ -27,6 +35,7 @@ bool Number(const char* s, double& out, double lo, double hi) {
 
 int main(int argc, char** argv) {
   double port = 0, timeout = 0;
+  BrowseSettings settings;
   std::string html;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -35,7 +44,11 @@ int main(int argc, char** argv) {
       std::printf("%s", kUsage);
       return 0;
     }
-    if (a == "--port" || a == "--timeout" || a == "--html") {
+    if (a == "--open" || a == "--no-token") {
+      (a == "--open" ? settings.open : settings.token) = a == "--open";
+      continue;
+    }
+    if (a == "--port" || a == "--timeout" || a == "--html" || a == "--read-timeout") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "rootlite-browse: %s needs a value\n%s", a.c_str(), kUsage);
         return 2;
@@ -43,6 +56,11 @@ int main(int argc, char** argv) {
       const char* v = argv[++i];
       if (a == "--html") {
         html = v;
+      } else if (a == "--read-timeout") {
+        if (!Number(v, settings.limits.headSeconds, 0.1, 3600)) {
+          std::fprintf(stderr, "rootlite-browse: bad value '%s' for %s\n%s", v, a.c_str(), kUsage);
+          return 2;
+        }
       } else if (a == "--port" ? !Number(v, port, 0, 65535) || port != static_cast<int>(port)
                                : !Number(v, timeout, 0, 1e7)) {
         std::fprintf(stderr, "rootlite-browse: bad value '%s' for %s\n%s", v, a.c_str(), kUsage);
@@ -81,5 +99,7 @@ int main(int argc, char** argv) {
     std::printf("rootlite-browse: wrote %s\n", html.c_str());
     return 0;
   }
-  return browser.Serve(static_cast<int>(port), timeout);
+  settings.port = static_cast<int>(port);
+  settings.timeoutSeconds = timeout;
+  return browser.Serve(settings);
 }
