@@ -19,7 +19,7 @@ class TCollection : public TObject {
   virtual void Add(TObject* obj) = 0;
   virtual TObject* Remove(TObject* obj) = 0;
   virtual void Clear(Option_t* option = "") = 0;
-  // Deletes the objects, then empties the collection.
+  // Deletes the objects made by `new` and empties the collection (others are only removed).
   virtual void Delete(Option_t* option = "") = 0;
   virtual Int_t GetSize() const = 0;
   virtual Int_t GetEntries() const { return GetSize(); }

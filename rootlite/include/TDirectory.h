@@ -72,7 +72,9 @@ class TDirectory : public TNamed {
   // Writes obj as a key of this directory; 0 if the directory is not in a writable file.
   virtual Int_t WriteTObject(const TObject* obj, const char* name = nullptr, Option_t* option = "",
                              Int_t bufsize = 0);
-  // Writes every object held in memory.
+  // Writes every object held in memory into this directory, and each subdirectory's
+  // objects into it (recursively), whatever directory is current; a new cycle for
+  // objects written before (kOverwrite replaces it).
   Int_t Write(const char* name = nullptr, Int_t opt = 0, Int_t bufsize = 0) override;
   Int_t Write(const char* name = nullptr, Int_t opt = 0, Int_t bufsize = 0) const override;
   virtual void Save() {}
@@ -98,6 +100,9 @@ class TDirectory : public TNamed {
   };
 
  protected:
+  // Deletes the objects held that `new` made; the others are only removed.
+  void DeleteOwned();
+
   TList* fList = nullptr;
   TDirectory* fMother = nullptr;
   mutable std::string fPathBuffer;

@@ -6,6 +6,9 @@
 #ifndef ROOTLITE_TOBJECT_H
 #define ROOTLITE_TOBJECT_H
 
+#include <cstddef>
+#include <new>
+
 #include "Rtypes.h"
 
 namespace rootlite {
@@ -56,11 +59,11 @@ class TObject {
   enum : UInt_t { kIsOnHeap = 0x01000000, kNotDeleted = 0x02000000, kZombie = 0x04000000, kBitMask = 0x00ffffff };
   enum { kOverwrite = 1, kSingleKey = 2, kWriteDelete = 4 };
 
-  TObject() = default;
-  TObject(const TObject& o) : fUniqueID(o.fUniqueID), fBits(o.fBits & ~kIsReferenced) {}
+  TObject();
+  TObject(const TObject& o);
   TObject& operator=(const TObject& o) {
     fUniqueID = o.fUniqueID;
-    fBits = (o.fBits & ~kIsReferenced) | (fBits & kIsOnHeap);
+    fBits = (o.fBits & ~(kIsReferenced | kCanDelete | kIsOnHeap)) | (fBits & kIsOnHeap);
     return *this;
   }
   virtual ~TObject();
@@ -101,7 +104,22 @@ class TObject {
   void InvertBit(UInt_t f) { fBits ^= f & kBitMask; }
   Bool_t IsZombie() const { return (fBits & kZombie) != 0; }
   void MakeZombie() { fBits |= kZombie; }
-  Bool_t IsOnHeap() const { return true; }
+  // True for an object made by `new` of its class (not one on the stack, a global, a
+  // member, an element of an array or one made by placement new).
+  Bool_t IsOnHeap() const { return (fBits & kIsOnHeap) != 0; }
+
+  // `new T` records the block it returns; the TObject constructed first inside it
+  // is marked kIsOnHeap. Arrays and placement new are not recorded.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new[](std::size_t size) { return ::operator new[](size); }
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void* operator new[](std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* ptr) noexcept;
+  static void operator delete(void* ptr, const std::nothrow_t&) noexcept { operator delete(ptr); }
+  static void operator delete[](void* ptr) noexcept { ::operator delete[](ptr); }
+  static void operator delete(void*, void*) noexcept {}
+  static void operator delete[](void*, void*) noexcept {}
 
   // Streaming with ROOT's byte layout (rootlite internals; the buffer's position
   // is at the object's first byte). The writer emits the version and byte count.
@@ -111,13 +129,13 @@ class TObject {
   void ReadTObject(rootlite::RBuffer& b);
   void WriteTObject(rootlite::WBuffer& b) const;
 
-  // Raw bit word as written to files.
+  // Raw bit word (how the object was allocated is kept whatever `bits` says).
   UInt_t GetBitsWord() const { return fBits; }
-  void SetBitsWord(UInt_t bits) { fBits = bits; }
+  void SetBitsWord(UInt_t bits) { fBits = (bits & ~kIsOnHeap) | (fBits & kIsOnHeap); }
 
  private:
   UInt_t fUniqueID = 0;
-  UInt_t fBits = kNotDeleted | kIsOnHeap;
+  UInt_t fBits = kNotDeleted;
 };
 
 #endif

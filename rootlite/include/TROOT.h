@@ -47,6 +47,11 @@ class TROOT : public TDirectory {
   Int_t GetVersionCode() const { return (5 << 16) + (34 << 8) + 36; }
   // Informs the cleanup list that obj is about to go away.
   void NotifyDeleted(TObject* obj);
+  // obj is going away: it leaves gROOT's lists and every directory in memory, and the
+  // cleanups are told. ~TObject calls it for objects with kMustCleanup set.
+  void RecursiveRemove(TObject* obj) override;
+  // Closes every open file; deletes those made by `new` (what happens at exit).
+  void CloseFiles();
   // rootlite internals: the state behind ROOT::EnableImplicitMT.
   rootlite::ImplicitMT& GetImplicitMT() { return *fImplicitMT; }
 

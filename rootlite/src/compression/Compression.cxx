@@ -84,9 +84,28 @@ struct Contexts {
   }
 };
 
+// A thread's contexts are freed when the thread ends. The main thread's end (exit)
+// destroys its thread-local objects before the static ones, and files still open are
+// closed (and written) by a static one: the pointer, which has no destructor, stays
+// usable then, and contexts made after the owner's end are the process's last.
+thread_local Contexts* tContexts = nullptr;
+struct ContextsOwner {
+  ~ContextsOwner() {
+    delete tContexts;
+    tContexts = nullptr;
+  }
+};
+thread_local bool tContextsOwned = false;
+
 Contexts& Tls() {
-  thread_local Contexts c;
-  return c;
+  if (!tContexts) {
+    tContexts = new Contexts;
+    if (!tContextsOwned) {
+      thread_local ContextsOwner owner;
+      tContextsOwned = true;
+    }
+  }
+  return *tContexts;
 }
 
 [[noreturn]] void OutOfMemory() { throw std::bad_alloc(); }

@@ -117,7 +117,9 @@ TH1::~TH1() {
     fDirectory->Remove(this);
     fDirectory = nullptr;
   }
-  gROOT->NotifyDeleted(this);
+  // every directory and cleanup forgets it (once: ~TObject need not)
+  gROOT->RecursiveRemove(this);
+  ResetBit(kMustCleanup);
 }
 
 void TH1::AttachTo(TDirectory* dir, Bool_t replace) {

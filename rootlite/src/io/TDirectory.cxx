@@ -23,11 +23,26 @@ TDirectory::TDirectory(const char* name, const char* title, Option_t*, TDirector
 
 TDirectory::~TDirectory() {
   if (gDirectory == this) gDirectory = fMother && fMother != this ? fMother : gROOT;
+  if (fMother && fMother != this) fMother->Remove(this);
   if (fList) {
-    fList->Delete();
+    DeleteOwned();
     delete fList;
     fList = nullptr;
   }
+}
+
+void TDirectory::DeleteOwned() {
+  if (!fList) return;
+  // Objects that `new` did not make are only released: they forget this directory
+  // (what a histogram or tree does in RecursiveRemove) and stay valid until their
+  // scope ends.
+  std::vector<TObject*> items(fList->begin(), fList->end());
+  for (TObject* o : items)
+    if (!o->IsOnHeap()) {
+      fList->Remove(o);
+      o->RecursiveRemove(this);
+    }
+  fList->Delete();
 }
 
 Bool_t TDirectory::cd(const char* path) {
@@ -51,6 +66,8 @@ void TDirectory::Append(TObject* obj, Bool_t replace) {
     }
   }
   if (!fList->FindObject(obj)) fList->Add(obj);
+  // it leaves the list when destroyed first
+  obj->SetBit(kMustCleanup);
 }
 
 TObject* TDirectory::Remove(TObject* obj) { return fList ? fList->Remove(obj) : nullptr; }
@@ -59,9 +76,7 @@ void TDirectory::Clear(Option_t*) {
   if (fList) fList->Clear();
 }
 
-void TDirectory::Delete(const char*) {
-  if (fList) fList->Delete();
-}
+void TDirectory::Delete(const char*) { DeleteOwned(); }
 
 void TDirectory::DecodeNameCycle(const char* namecycle, std::string& name, Short_t& cycle) {
   cycle = rootlite::kLatestCycle;
@@ -159,7 +174,7 @@ TDirectory* TDirectory::mkdir(const char* name, const char* title) {
 
 void TDirectory::Close(Option_t*) {
   if (gDirectory == this) gDirectory = fMother ? fMother : gROOT;
-  if (fList) fList->Delete();
+  DeleteOwned();
 }
 
 Int_t TDirectory::WriteTObject(const TObject* obj, const char*, Option_t*, Int_t) {
@@ -175,6 +190,9 @@ Int_t TDirectory::Write(const char* name, Int_t opt, Int_t bufsize) {
 
 Int_t TDirectory::Write(const char*, Int_t opt, Int_t bufsize) const {
   if (!IsWritable() || !fList) return 0;
+  // each object into this directory (objects write into the current one), each
+  // subdirectory's into itself; the current directory is restored
+  TContext here(const_cast<TDirectory*>(this));
   Int_t nbytes = 0;
   std::vector<TObject*> objs(fList->begin(), fList->end());
   for (TObject* o : objs) nbytes += o->Write(nullptr, opt, bufsize);
@@ -200,7 +218,10 @@ void TDirectory::ls(Option_t* option) const {
 }
 
 void TDirectory::RecursiveRemove(TObject* obj) {
-  if (fList) fList->Remove(obj);
+  if (!fList || obj == this) return;
+  fList->Remove(obj);
+  for (TObject* o : *fList)
+    if (auto* d = dynamic_cast<TDirectory*>(o)) d->RecursiveRemove(obj);
 }
 
 TDirectory::TContext::TContext(TDirectory* newCurrent) : fPrevious(gDirectory) {
@@ -218,29 +239,30 @@ namespace rootlite {
 TClass* (*gClassLookup)(const char* name) = nullptr;
 }
 
+namespace {
+void ForgetDeletedObject(TObject* obj) { gROOT->RecursiveRemove(obj); }
+}  // namespace
+
 TROOT::TROOT(const char* name, const char* title)
     : TDirectory(name, title), fFiles(new TList), fCleanups(new TList), fCanvases(new TList),
       fImplicitMT(std::make_unique<rootlite::ImplicitMT>()) {
   fFiles->SetName("Files");
   fCleanups->SetName("Cleanups");
   fCanvases->SetName("Canvases");
+  rootlite::SetObjectDeletedHook(ForgetDeletedObject);
 }
 
 TROOT::~TROOT() {
+  rootlite::SetObjectDeletedHook(nullptr);
   // Canvases first: they leave the list of cleanups when deleted.
   while (fCanvases->GetSize() > 0) {
     TObject* c = fCanvases->Last();
     fCanvases->Remove(c);
-    delete c;
+    if (c->IsOnHeap()) delete c;
   }
   delete fCanvases;
   fCanvases = nullptr;
-  // Files still open at exit are closed (completed when writable), as ROOT does.
-  while (fFiles->GetSize() > 0) {
-    TObject* f = fFiles->Last();
-    delete f;
-    fFiles->Remove(f);
-  }
+  CloseFiles();
   delete fFiles;
   fFiles = nullptr;
   delete fCleanups;
@@ -262,6 +284,30 @@ TObject* TROOT::FindObject(const char* name) const {
 }
 
 Bool_t TROOT::cd(const char* path) { return TDirectory::cd(path); }
+
+void TROOT::CloseFiles() {
+  // Files still open are closed (completed when writable), as ROOT does at exit; those
+  // made by `new` are deleted, the others (globals, on the stack) only closed.
+  while (fFiles && fFiles->GetSize() > 0) {
+    TObject* f = fFiles->Last();
+    fFiles->Remove(f);
+    if (f->IsOnHeap())
+      delete f;
+    else
+      static_cast<TDirectory*>(f)->Close();
+  }
+}
+
+void TROOT::RecursiveRemove(TObject* obj) {
+  if (!obj || obj == this) return;
+  TDirectory::RecursiveRemove(obj);
+  if (fFiles) {
+    fFiles->Remove(obj);
+    for (TObject* f : *fFiles) f->RecursiveRemove(obj);
+  }
+  if (fCanvases) fCanvases->Remove(obj);
+  NotifyDeleted(obj);
+}
 
 void TROOT::NotifyDeleted(TObject* obj) {
   if (!fCleanups) return;
@@ -294,12 +340,7 @@ namespace {
 // Files still open at the end of the process are closed, completing the writable ones.
 struct CloseFilesAtExit {
   ~CloseFilesAtExit() {
-    TList* files = static_cast<TList*>(gROOT->GetListOfFiles());
-    while (files && files->GetSize() > 0) {
-      TObject* f = files->Last();
-      files->Remove(f);
-      delete f;
-    }
+    gROOT->CloseFiles();
     // the files' last baskets are written: the pool's threads are joined now, while
     // the process is whole (later users run without it)
     gROOT->GetImplicitMT().Shutdown();

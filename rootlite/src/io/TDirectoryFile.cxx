@@ -61,9 +61,8 @@ TDirectoryFile::TDirectoryFile(const char* name, const char* title, Option_t*, T
 
 TDirectoryFile::~TDirectoryFile() {
   if (gDirectory == this) gDirectory = gROOT;
-  if (fList) {
-    fList->Delete();
-  }
+  if (fMother && fMother != this) fMother->Remove(this);
+  DeleteOwned();
   delete fKeys;
   fKeys = nullptr;
 }
@@ -233,8 +232,9 @@ Int_t TDirectoryFile::WriteTObject(const TObject* obj, const char* name, Option_
   std::string opt = option ? option : "";
   for (auto& c : opt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string keyname = name && *name ? name : obj->GetName();
+  // as ROOT: the newest cycle is replaced, older ones stay
   if (opt.find("overwrite") != std::string::npos) {
-    while (TKey* old = GetKey(keyname.c_str())) {
+    if (TKey* old = GetKey(keyname.c_str())) {
       impl.Free(old->GetSeekKey(), old->GetNbytes());
       fKeys->Remove(old);
       delete old;
@@ -297,9 +297,10 @@ void TDirectoryFile::Save() {
 void TDirectoryFile::Close(Option_t*) {
   if (gDirectory == this) gDirectory = fMother ? fMother : gROOT;
   if (fList) {
-    for (TObject* o : *fList)
+    std::vector<TObject*> items(fList->begin(), fList->end());
+    for (TObject* o : items)
       if (auto* sub = dynamic_cast<TDirectory*>(o)) sub->Close();
-    fList->Delete();
+    DeleteOwned();
   }
 }
 

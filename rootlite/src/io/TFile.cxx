@@ -474,7 +474,7 @@ void TFile::Save() {
 
 void TFile::Close(Option_t*) {
   if (!fImpl || !fImpl->GetBackend()) {
-    if (fList) fList->Delete();
+    DeleteOwned();
     return;
   }
   auto& impl = *fImpl;

@@ -38,8 +38,10 @@ struct Entry {
   std::vector<StreamerElement> elements;
 };
 
+// Never destroyed: files still open at exit are written by a static destructor that
+// may run after this table's would.
 const std::map<std::string, StreamerInfo>& Table() {
-  static const std::map<std::string, StreamerInfo> table = [] {
+  static const std::map<std::string, StreamerInfo>& table = *new std::map<std::string, StreamerInfo>([] {
     const Entry entries[] = {
 #include "objects/BuiltinStreamerInfoTable.inc"
     };
@@ -53,7 +55,7 @@ const std::map<std::string, StreamerInfo>& Table() {
       t.emplace(info.name, std::move(info));
     }
     return t;
-  }();
+  }());
   return table;
 }
 

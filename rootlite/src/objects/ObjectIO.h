@@ -84,6 +84,8 @@ class TUnknownObject : public TObject {
 using WriteHook = Int_t (*)(const TObject* obj, const char* name, Int_t option, Int_t bufsize);
 void SetWriteHook(WriteHook hook);
 WriteHook GetWriteHook();
+// Called by ~TObject for objects with kMustCleanup set (gROOT installs its RecursiveRemove).
+void SetObjectDeletedHook(void (*hook)(TObject* obj));
 
 }  // namespace rootlite
 

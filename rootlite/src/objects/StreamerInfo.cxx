@@ -314,7 +314,8 @@ bool IsSTLName(const std::string& n) {
 
 // The spelling of a member type that enters the checksum.
 std::string NormalisedType(const std::string& t) {
-  static const std::map<std::string, std::string> m = {
+  // never destroyed (used by files written at exit)
+  static const std::map<std::string, std::string>& m = *new std::map<std::string, std::string>{
       {"Char_t", "char"},           {"UChar_t", "unsigned char"}, {"Short_t", "short"},
       {"UShort_t", "unsigned short"}, {"Int_t", "int"},          {"UInt_t", "unsigned int"},
       {"Long_t", "long"},           {"ULong_t", "unsigned long"}, {"Float_t", "float"},
@@ -333,7 +334,7 @@ std::string NormalisedType(const std::string& t) {
 }
 
 bool IsBasicTypeName(const std::string& t) {
-  static const std::set<std::string> basic = {
+  static const std::set<std::string>& basic = *new std::set<std::string>{
       "char", "unsigned char", "short", "unsigned short", "int", "unsigned int", "long",
       "unsigned long", "float", "double", "bool", "Long64_t", "ULong64_t", "Double32_t",
       "Float16_t", "long long", "unsigned long long"};

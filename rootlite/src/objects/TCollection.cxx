@@ -103,11 +103,14 @@ void TList::Clear(Option_t*) {
 }
 
 void TList::Delete(Option_t*) {
-  // Objects may remove themselves from this list while being deleted.
+  // Objects may remove themselves from this list while being deleted. Only what `new`
+  // made is deleted; objects on the stack, globals, members and array elements are
+  // only removed.
   std::vector<TObject*> items;
   items.swap(fItems);
   fOptions.clear();
-  for (TObject* o : items) delete o;
+  for (TObject* o : items)
+    if (o->IsOnHeap()) delete o;
 }
 
 TObject* TList::At(Int_t idx) const {
@@ -209,7 +212,7 @@ void TObjArray::Delete(Option_t*) {
   std::vector<const TObject*> notOwned;
   notOwned.swap(fNotOwned);
   for (TObject* o : slots)
-    if (o && std::find(notOwned.begin(), notOwned.end(), o) == notOwned.end()) delete o;
+    if (o && o->IsOnHeap() && std::find(notOwned.begin(), notOwned.end(), o) == notOwned.end()) delete o;
 }
 
 void TObjArray::Disown(const TObject* obj) {

@@ -21,7 +21,88 @@ const rootlite::ClassInfo& TObject::StaticClassInfo() {
   return info;
 }
 
-TObject::~TObject() = default;
+// Blocks returned by TObject::operator new whose object is not constructed yet, newest
+// last. `new A(new B)` allocates A, then B, constructs B, then A; `new A` whose members
+// are TObjects constructs A's TObject part first, which takes the block, so the members
+// (inside it, constructed later) are not marked. Bounded: a deeper nesting of
+// allocations before construction leaves the outer objects unmarked (never deleted by
+// a directory: a leak at worst, never a free of what `new` did not make).
+namespace {
+struct PendingBlocks {
+  static constexpr int kMax = 32;
+  const char* begin[kMax];
+  const char* end[kMax];
+  int n = 0;
+  void Push(void* p, std::size_t size) {
+    if (n == kMax) {  // forget the oldest
+      std::memmove(begin, begin + 1, (kMax - 1) * sizeof(begin[0]));
+      std::memmove(end, end + 1, (kMax - 1) * sizeof(end[0]));
+      --n;
+    }
+    begin[n] = static_cast<const char*>(p);
+    end[n] = begin[n] + size;
+    ++n;
+  }
+  void Erase(int i) {
+    for (int j = i + 1; j < n; ++j) {
+      begin[j - 1] = begin[j];
+      end[j - 1] = end[j];
+    }
+    --n;
+  }
+  // Takes the block holding `obj`, if any.
+  bool Take(const void* obj) {
+    const char* o = static_cast<const char*>(obj);
+    for (int i = n - 1; i >= 0; --i)
+      if (o >= begin[i] && o < end[i]) {
+        Erase(i);
+        return true;
+      }
+    return false;
+  }
+  void Forget(const void* p) {
+    for (int i = n - 1; i >= 0; --i)
+      if (begin[i] == p) return Erase(i);
+  }
+};
+thread_local PendingBlocks tPending;
+
+void (*gDeletedHook)(TObject*) = nullptr;
+}  // namespace
+
+void* TObject::operator new(std::size_t size) {
+  void* p = ::operator new(size);
+  tPending.Push(p, size);
+  return p;
+}
+
+void* TObject::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* p = ::operator new(size, std::nothrow);
+  if (p) tPending.Push(p, size);
+  return p;
+}
+
+void TObject::operator delete(void* ptr) noexcept {
+  if (!ptr) return;
+  tPending.Forget(ptr);  // a constructor that threw
+  ::operator delete(ptr);
+}
+
+TObject::TObject() {
+  if (tPending.n && tPending.Take(this)) fBits |= kIsOnHeap;
+}
+
+TObject::TObject(const TObject& o) : fUniqueID(o.fUniqueID), fBits(o.fBits & ~(kIsReferenced | kCanDelete | kIsOnHeap)) {
+  if (tPending.n && tPending.Take(this)) fBits |= kIsOnHeap;
+}
+
+TObject::~TObject() {
+  // what a directory (or another cleanup) still lists forgets it
+  if ((fBits & kMustCleanup) && gDeletedHook) gDeletedHook(this);
+  fBits &= ~kNotDeleted;
+}
+
+void rootlite::SetObjectDeletedHook(void (*hook)(TObject*)) { gDeletedHook = hook; }
 
 const char* TObject::GetName() const { return ClassName(); }
 const char* TObject::GetTitle() const { return ""; }
@@ -63,7 +144,7 @@ Int_t TObject::Write(const char* name, Int_t option, Int_t bufsize) const {
 void TObject::ReadTObject(rootlite::RBuffer& b) {
   auto h = b.ReadVersion("TObject");
   fUniqueID = b.ReadU32();
-  fBits = b.ReadU32() | kIsOnHeap;
+  fBits = (b.ReadU32() & ~kIsOnHeap) | (fBits & kIsOnHeap) | kNotDeleted;
   if (fBits & kIsReferenced) b.ReadU16();  // process id of the reference
   b.CheckByteCount(h, "TObject");
 }
@@ -71,7 +152,9 @@ void TObject::ReadTObject(rootlite::RBuffer& b) {
 void TObject::WriteTObject(rootlite::WBuffer& b) const {
   b.WriteI16(1);
   b.WriteU32(fUniqueID);
-  b.WriteU32(fBits & ~kIsReferenced);
+  // written as ROOT writes an object made by new, wherever this one lives: the same
+  // object gives the same bytes
+  b.WriteU32((fBits & ~kIsReferenced) | kIsOnHeap);
 }
 
 void TObject::ReadStreamer(rootlite::RBuffer& b) { ReadTObject(b); }

@@ -88,7 +88,8 @@ TTree::~TTree() {
   if (fAliases) fAliases->Delete();
   delete fAliases;
   fAliases = nullptr;
-  gROOT->NotifyDeleted(this);
+  gROOT->RecursiveRemove(this);
+  ResetBit(kMustCleanup);
   fLeaves.Clear();
   fBranches.Delete();
 }
