@@ -103,7 +103,108 @@ else
   echo "SKIP: fixtures not found at $fixtures; the fixture run is left out"
 fi
 
-# 6. The installed tools run from their own rpath.
+# 6. Classes found whatever the program links: a reader that reaches TTree, TH1F, TH2D and
+# TProfile only through Get and a cast keeps none of their libraries under the linker's
+# --as-needed (Debian's default); they are loaded when a file first holds their class.
+mkdir -p "$work/autoload" && cd "$work/autoload"
+cat > write_all.cxx <<'CXX'
+#include "TFile.h"
+#include "TH1F.h"
+#include "TH2D.h"
+#include "TTree.h"
+
+int main() {
+  TFile f("all.root", "RECREATE");
+  TTree t("t", "tree");
+  Int_t x = 0;
+  t.Branch("x", &x);
+  for (x = 0; x < 7; ++x) t.Fill();
+  TH1F h1("h1", "1d", 10, 0, 10);
+  TH2D h2("h2", "2d", 4, 0, 4, 5, 0, 5);
+  for (int i = 0; i < 3; ++i) {
+    h1.Fill(i);
+    h2.Fill(i, i);
+  }
+  f.Write();
+  return 0;
+}
+CXX
+cat > read_all.cxx <<'CXX'
+// Reaches the classes through Get and a cast only (inline and virtual calls).
+#include <cstdio>
+
+#include "TFile.h"
+#include "TH1F.h"
+#include "TH2D.h"
+#include "TProfile.h"
+#include "TTree.h"
+
+int main(int argc, char** argv) {
+  TFile* f = TFile::Open("all.root");
+  if (!f || !f->IsOpen()) return 1;
+  auto* t = (TTree*)f->Get("t");
+  auto* h1 = (TH1F*)f->Get("h1");
+  auto* h2 = (TH2D*)f->Get("h2");
+  if (!t || !h1 || !h2) return 1;
+  std::printf("%s %lld, %s %g %d, %s %g %dx%d", t->ClassName(), t->GetEntries(), h1->ClassName(), h1->GetEntries(),
+              h1->GetNbinsX(), h2->ClassName(), h2->GetEntries(), h2->GetNbinsX(), h2->GetNbinsY());
+  delete f;
+  // a TProfile that ROOT wrote
+  if (argc > 1) {
+    TFile* g = TFile::Open(argv[1]);
+    auto* p = g ? (TProfile*)g->Get("meanetruevseest") : nullptr;
+    if (!p) return 1;
+    std::printf(", %s %g %d", p->ClassName(), p->GetEntries(), p->GetNbinsX());
+    delete g;
+  }
+  std::printf("\n");
+  return 0;
+}
+CXX
+expected="TTree 7, TH1F 3 10, TH2D 3 4x5"
+profile=""
+for d in "$fixtures/../tools/rootdump/test/samples" "$src/../shared/tools/rootdump/test/samples"; do
+  if [ -f "$d/uproot-issue-181.root" ]; then profile="$d/uproot-issue-181.root"; break; fi
+done
+if [ -n "$profile" ]; then
+  expected="$expected, TProfile 583603 420"  # entries and bins as JSROOT reads them
+else
+  echo "SKIP: uproot-issue-181.root (a TProfile) not found; the reader reads no TProfile"
+fi
+c++ write_all.cxx -o write_all $("$config" --cflags --libs) || fail "autoload writer does not compile"
+env -u LD_LIBRARY_PATH ./write_all || fail "autoload writer failed"
+c++ read_all.cxx -o read_all $("$config" --cflags --libs) || fail "autoload reader does not compile (rootlite-config)"
+c++ read_all.cxx -o read_all_pc $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs rootlite) \
+  || fail "autoload reader does not compile (pkg-config)"
+c++ read_all.cxx -o read_all_nan $("$config" --cflags --libs) -Wl,--as-needed || fail "autoload reader (--as-needed)"
+cat > CMakeLists.txt <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(autoload CXX)
+find_package(rootlite REQUIRED)
+add_executable(read_all_cmake read_all.cxx)
+target_link_libraries(read_all_cmake PRIVATE rootlite::rootlite)
+CMAKE
+cmake -S . -B build -DCMAKE_PREFIX_PATH="$prefix" > cmake.log 2>&1 || { cat cmake.log; fail "autoload find_package"; }
+cmake --build build > build.log 2>&1 || { cat build.log; fail "autoload CMake build"; }
+for exe in read_all read_all_pc read_all_nan build/read_all_cmake; do
+  out=$(env -u LD_LIBRARY_PATH "./$exe" $profile 2>&1) || fail "$exe: $out"
+  [ "$out" = "$expected" ] || fail "$exe read: $out"
+done
+# the check means something only where the linker dropped the libraries
+if readelf -d read_all_nan | grep -q "librootlite-tree\|librootlite-hist"; then
+  fail "the reader linked with --as-needed still needs the tree or hist library: the autoload check is void"
+fi
+echo "autoload: $expected (read_all needs: $(readelf -d read_all | sed -n 's/.*\[\(librootlite-[a-z]*\).*/\1/p' | tr '\n' ' '))"
+# a module that is missing is reported by the class and its library
+cp -a "$prefix" "$work/partial"
+c++ read_all.cxx -o read_partial $("$work/partial/bin/rootlite-config" --cflags --libs) -Wl,--as-needed \
+  || fail "reader on the partial prefix"
+rm -f "$work/partial/lib/librootlite-tree.so"*
+if env -u LD_LIBRARY_PATH ./read_partial > partial.out 2>&1; then fail "a reader without the tree library succeeded"; fi
+grep -q "class TTree, whose library cannot be loaded: .*librootlite-tree.so" partial.out \
+  || fail "missing library not reported: $(cat partial.out)"
+
+# 7. The installed tools run from their own rpath.
 env -u LD_LIBRARY_PATH "$prefix/bin/rootls" "$work/guide/tracks.root" | grep -q tracks || fail "installed rootls"
 [ -f "$prefix/lib/stripview.so" ] || fail "stripview.so not installed"
 echo "install_consumer: all checks passed"

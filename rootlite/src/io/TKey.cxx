@@ -88,8 +88,13 @@ TObject* TKey::ReadObj() {
   }
   TObject* obj = rootlite::CreateObject(cls);
   if (!obj) {
-    ::Error("TKey::ReadObj", "file %s: key %s;%d holds an object of class %s, which cannot be read",
-            f->GetName(), GetName(), GetCycle(), cls.c_str());
+    std::string why = rootlite::AutoloadFailure(cls);
+    if (!why.empty())
+      ::Error("TKey::ReadObj", "file %s: key %s;%d holds an object of class %s, whose library cannot be loaded: %s",
+              f->GetName(), GetName(), GetCycle(), cls.c_str(), why.c_str());
+    else
+      ::Error("TKey::ReadObj", "file %s: key %s;%d holds an object of class %s, which cannot be read",
+              f->GetName(), GetName(), GetCycle(), cls.c_str());
     return nullptr;
   }
   std::vector<uint8_t> rec;

@@ -10,6 +10,7 @@
 #include "TError.h"
 #include "TMethod.h"
 #include "TMethodArg.h"
+#include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TDictionary, TNamed, 0)
 RL_CLASS_IMPL(TClass, TDictionary, 0)
@@ -222,7 +223,9 @@ int CountArguments(const char* params) {
 TClass* TClass::GetClass(const char* name, Bool_t, Bool_t) {
   std::string bare = BareClassName(name);
   if (bare.empty()) return nullptr;
-  return TClassTable::GetClass(bare.c_str());
+  if (TClass* c = TClassTable::GetClass(bare.c_str())) return c;
+  // the module modelling the class may not be loaded yet
+  return rootlite::AutoloadClass(bare) ? TClassTable::GetClass(bare.c_str()) : nullptr;
 }
 
 TClass* TClass::GetClass(const std::type_info& typeinfo, Bool_t, Bool_t) { return TClassTable::GetClass(typeinfo); }

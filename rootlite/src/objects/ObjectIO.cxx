@@ -1,7 +1,14 @@
 #include "objects/ObjectIO.h"
 
+#include <dlfcn.h>
+
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
 #include <unordered_map>
+
 
 namespace rootlite {
 
@@ -9,6 +16,47 @@ namespace {
 std::unordered_map<std::string, Creator>& Registry() {
   static std::unordered_map<std::string, Creator> r;
   return r;
+}
+// Readers share the registry; a module being loaded registers its classes.
+std::shared_mutex& RegistryMutex() {
+  static std::shared_mutex m;
+  return m;
+}
+
+struct ClassLibrary {
+  const char* className;
+  const char* module;
+};
+constexpr ClassLibrary kClassLibraries[] = {
+#include "ClassLibraries.inc"
+};
+
+Creator FindCreator(const std::string& className) {
+  std::shared_lock lock(RegistryMutex());
+  auto it = Registry().find(className);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+std::mutex& LoadingMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& Tried() {
+  static std::set<std::string> t;
+  return t;
+}
+std::unordered_map<std::string, std::string>& Failures() {
+  static std::unordered_map<std::string, std::string> f;
+  return f;
+}
+
+// The folder holding this library (the modules are installed side by side).
+std::string ModuleFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&FindCreator), &info) || !info.dli_fname) return "";
+  std::string path = info.dli_fname;
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 WriteHook gWriteHook = nullptr;
 
@@ -18,14 +66,52 @@ void* const kSkipped = reinterpret_cast<void*>(static_cast<uintptr_t>(-1));
 
 RL_CLASS_IMPL(TUnknownObject, TObject, 0)
 
-void RegisterClass(const char* name, Creator create) { Registry()[name] = create; }
-
-TObject* CreateObject(const std::string& className) {
-  auto it = Registry().find(className);
-  return it == Registry().end() ? nullptr : it->second();
+void RegisterClass(const char* name, Creator create) {
+  std::unique_lock lock(RegistryMutex());
+  Registry()[name] = create;
 }
 
-bool IsRegisteredClass(const std::string& className) { return Registry().count(className) != 0; }
+const char* ClassModule(const std::string& className) {
+  for (const auto& c : kClassLibraries)
+    if (className == c.className) return c.module;
+  return nullptr;
+}
+
+bool AutoloadClass(const std::string& className) {
+  const char* module = ClassModule(className);
+  if (!module) return false;
+  std::lock_guard lock(LoadingMutex());
+  if (!Tried().insert(module).second) return FindCreator(className) != nullptr;
+  std::string file = std::string("librootlite-") + module + ".so." ROOTLITE_SOVERSION;
+  // beside this library first, then wherever the loader finds it
+  std::string beside = ModuleFolder() + file;
+  void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!h) h = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!h) {
+    const char* why = dlerror();
+    Failures()[module] = why ? why : file + ": not found";
+    return false;
+  }
+  return FindCreator(className) != nullptr;
+}
+
+std::string AutoloadFailure(const std::string& className) {
+  const char* module = ClassModule(className);
+  if (!module) return "";
+  std::lock_guard lock(LoadingMutex());
+  auto it = Failures().find(module);
+  return it == Failures().end() ? "" : it->second;
+}
+
+TObject* CreateObject(const std::string& className) {
+  Creator c = FindCreator(className);
+  if (!c && AutoloadClass(className)) c = FindCreator(className);
+  return c ? c() : nullptr;
+}
+
+bool IsRegisteredClass(const std::string& className) {
+  return FindCreator(className) != nullptr || AutoloadClass(className);
+}
 
 const ClassInfo* FindClassInfo(const char* name) {
   std::unique_ptr<TObject> probe(name ? CreateObject(name) : nullptr);

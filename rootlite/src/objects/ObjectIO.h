@@ -19,8 +19,19 @@ using Creator = TObject* (*)();
 
 // Registers a class that can be read from files. Called from static initialisers.
 void RegisterClass(const char* name, Creator create);
+// Both load the module that models a class not registered yet (autoloading, as
+// ROOT's class map; a program linked with --as-needed may not hold that module).
 TObject* CreateObject(const std::string& className);
 bool IsRegisteredClass(const std::string& className);
+// The module ("hist", "tree", ...) whose library models the class, or null when the
+// library models no class of that name.
+const char* ClassModule(const std::string& className);
+// Loads the module modelling `className` unless done before; false when there is none or
+// it cannot be loaded.
+bool AutoloadClass(const std::string& className);
+// Why the class's module could not be loaded ("librootlite-tree.so.1: cannot open ..."),
+// empty when it was or the class has none: for the caller's diagnostic.
+std::string AutoloadFailure(const std::string& className);
 
 template <typename T>
 struct ClassRegistrar {
