@@ -22,7 +22,8 @@ struct PromptRun {
 PromptRun Prompt(const testing_rl::ScratchDir& dir, const std::string& script) {
   testing_rl::WriteFile(dir / "script.txt", script);
   PromptRun r;
-  r.status = testing_rl::RunCommand("cd '" + dir.path() + "' && HOME='" + dir.path() + "' '" ROOTLITE_PROMPT
+  // bounded: a session that hangs fails (status 124) instead of holding the run
+  r.status = testing_rl::RunCommand("cd '" + dir.path() + "' && HOME='" + dir.path() + "' timeout 120 '" ROOTLITE_PROMPT
                                     "' -l < script.txt",
                                     &r.out, &r.err);
   return r;
