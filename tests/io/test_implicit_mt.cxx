@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -94,6 +95,38 @@ TEST(ThreadPool, EveryTaskRunsOnceWhateverTheSize) {
     pool.Submit(*tasks[0]);
     pool.Wait(*tasks[0]);
     EXPECT_EQ(runs.load(), 201);
+  }
+}
+
+// Bursts separated by pauses longer than a worker spins: workers fall asleep between
+// them and must be woken when a burst outgrows the workers awake; tasks waited for
+// out of order, and cancelled ones, must not be lost.
+TEST(ThreadPool, BurstsAfterWorkersSleepAllRun) {
+  struct SlowTask : rootlite::ThreadPool::Task {
+    std::atomic<int>* runs;
+    void Run() override {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      runs->fetch_add(1);
+    }
+  };
+  for (unsigned size : {2u, 4u, 8u}) {
+    std::atomic<int> runs{0};
+    int expected = 0;
+    rootlite::ThreadPool pool(size);
+    for (int burst = 0; burst < 30; ++burst) {
+      std::vector<std::unique_ptr<SlowTask>> tasks(1 + burst % 11);
+      for (auto& t : tasks) {
+        t = std::make_unique<SlowTask>();
+        t->runs = &runs;
+        pool.Submit(*t);
+      }
+      int cancelled = 0;
+      if (burst % 3 == 0 && pool.Cancel(*tasks.back())) cancelled = 1;
+      for (size_t i = tasks.size(); i-- > 0;) pool.Wait(*tasks[i]);
+      expected += static_cast<int>(tasks.size()) - cancelled;
+      EXPECT_EQ(runs.load(), expected) << "size " << size << " burst " << burst;
+      std::this_thread::sleep_for(std::chrono::microseconds(burst % 2 ? 300 : 5));
+    }
   }
 }
 

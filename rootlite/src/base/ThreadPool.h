@@ -5,9 +5,15 @@
 // so a pool of size 1 runs everything where it is waited for. Tasks are owned
 // by their submitter, which must wait for (or cancel) each one before it goes
 // away. The destructor runs what is still queued and joins the workers.
+//
+// Wake-ups are paid only where they are needed: a submission wakes a sleeping
+// worker only when more tasks are queued than workers are awake to take them, a
+// worker that runs out of tasks spins briefly before it sleeps, and a finished
+// task signals only when a thread waits for one.
 #ifndef ROOTLITE_BASE_THREADPOOL_H
 #define ROOTLITE_BASE_THREADPOOL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -56,6 +62,9 @@ class ThreadPool {
   std::condition_variable wake_;  // workers: a task was queued, or the pool stops
   std::condition_variable done_;  // waiters: a task finished
   std::deque<Task*> queue_;
+  std::atomic<size_t> queued_{0};  // queue_.size(), for spinning workers
+  unsigned sleeping_ = 0;          // workers blocked on wake_
+  unsigned waiters_ = 0;           // threads blocked on done_
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
