@@ -38,6 +38,7 @@
 
 class TDirectory;
 class TF1;
+class TRandom;
 
 class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   RL_CLASS_DECL(TH1)
@@ -193,6 +194,51 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   virtual TFitResultPtr Fit(const char* fname, Option_t* option = "", Option_t* goption = "", Double_t xxmin = 0,
                             Double_t xxmax = 0);
 
+  // Arithmetic, as ROOT's (the sum of squares is created where errors must be kept).
+  // Incompatible binning is an Error and returns kFALSE with this histogram unchanged.
+  // this += c1*h1
+  virtual Bool_t Add(const TH1* h1, Double_t c1 = 1);
+  // this = c1*h1 + c2*h2
+  virtual Bool_t Add(const TH1* h1, const TH1* h2, Double_t c1 = 1, Double_t c2 = 1);
+  // Contents and errors times c1; "width" also divides each bin by its width (area).
+  virtual void Scale(Double_t c1 = 1, Option_t* option = "");
+  virtual Bool_t Multiply(const TH1* h1);
+  virtual Bool_t Multiply(const TH1* h1, const TH1* h2, Double_t c1 = 1, Double_t c2 = 1, Option_t* option = "");
+  // Bins where the divisor is 0 become 0. Option "B": binomial errors (efficiencies).
+  virtual Bool_t Divide(const TH1* h1);
+  virtual Bool_t Divide(const TH1* h1, const TH1* h2, Double_t c1 = 1, Double_t c2 = 1, Option_t* option = "");
+  // Merges ngroup adjacent bins (1-D); bins beyond the last full group go to the
+  // overflow. With newname, a new histogram is returned and this one is untouched;
+  // with xbins (ngroup+1 edges, each an existing edge), the new bins are those.
+  virtual TH1* Rebin(Int_t ngroup = 2, const char* newname = "", const Double_t* xbins = nullptr);
+
+  // Fills ntimes with random numbers following the function fname (integrated over
+  // each bin) or the histogram h, from rng (gRandom when null), as ROOT does.
+  virtual void FillRandom(const char* fname, Int_t ntimes = 5000, TRandom* rng = nullptr);
+  virtual void FillRandom(const TH1* h, Int_t ntimes = 5000, TRandom* rng = nullptr);
+  // A random number distributed as the contents (1-D).
+  virtual Double_t GetRandom(TRandom* rng = nullptr) const;
+  // The cumulative distribution of the bins 1..N normalised to 1 (fIntegral, N+2 values
+  // with the sum in the last); returns the sum.
+  virtual Double_t ComputeIntegral();
+  // Quantiles: q[i] for probabilities probSum[i] (i/nprobSum for i=1..n when null),
+  // interpolated linearly inside the bins. Returns the number computed.
+  virtual Int_t GetQuantiles(Int_t nprobSum, Double_t* q, const Double_t* probSum = nullptr);
+
+  // Kolmogorov test of compatibility (the probability; option "M" the maximum distance,
+  // "U"/"O" include under/overflows).
+  virtual Double_t KolmogorovTest(const TH1* h2, Option_t* option = "") const;
+  // Chi-square test of two histograms: "UU" (both unweighted, the default) or "WW"
+  // (both weighted); the probability, or the chi2 with "CHI2", chi2/ndf with "CHI2/NDF".
+  virtual Double_t Chi2Test(const TH1* h2, Option_t* option = "UU", Double_t* res = nullptr) const;
+  virtual Double_t Chi2TestX(const TH1* h2, Double_t& chi2, Int_t& ndf, Int_t& igood, Option_t* option = "UU",
+                             Double_t* res = nullptr) const;
+
+  // Draws a copy (named name+postfix, owned by the pad, in no directory) and returns it.
+  virtual TH1* DrawCopy(Option_t* option = "", const char* name_postfix = "_copy") const;
+  // Draws a copy scaled to the integral norm (owned by the pad) and returns it.
+  virtual TH1* DrawNormalized(Option_t* option = "", Double_t norm = 1) const;
+
   // Draws into the current pad (gPad), made first when there is none (the default canvas
   // "c1"). Without "same" the pad is cleared first. Options as ROOT's: "hist", "e", "colz",
   // "same", ...; they are passed to the renderer (JSROOT) with the histogram.
@@ -219,6 +265,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   TH1(const char* name, const char* title, Int_t nbins, const Float_t* xbins);
   TH1(const char* name, const char* title, Int_t nbins, const Double_t* xbins);
 
+  // Same number of bins and same limits on every axis (an Error naming `where` otherwise).
+  Bool_t CheckConsistency(const TH1* h, const char* where) const;
   // True when each bin number lies within its axis, under- and overflow included.
   bool InAxisRange(Int_t binx, Int_t biny, Int_t binz = 0) const;
   // Storage access; bin is already within [0, fNcells).
@@ -279,6 +327,7 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   Int_t fBufferSize = 0;
   std::vector<Double_t> fBuffer;
   Int_t fBinStatErrOpt = kNormal;
+  std::vector<Double_t> fIntegral;  // ComputeIntegral's cumulative sums (not streamed)
   TDirectory* fDirectory = nullptr;
   Int_t fDimension = 1;
 

@@ -30,6 +30,11 @@ class TH2 : public TH1 {
     s[2] = fTsumwxy;
   }
 
+  // Covariance of the axis pair (1 x, 2 y) from the statistics: sum w x y / sum w - <x><y>
+  // (the variance for equal axes); the correlation factor divides it by both RMS.
+  Double_t GetCovariance(Int_t axis1 = 1, Int_t axis2 = 2) const;
+  Double_t GetCorrelationFactor(Int_t axis1 = 1, Int_t axis2 = 2) const;
+
   // Projection onto X (Y) of the Y (X) bins firstbin..lastbin, underflow (0) and
   // overflow (N+1) allowed; lastbin < firstbin means all bins (or the axis range).
   // Always a TH1D named name ("_px"/"_py" give "<this name>_px"/"_py"), titled as this

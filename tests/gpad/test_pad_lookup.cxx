@@ -1,4 +1,5 @@
-// TVirtualPad::GetPrimitive and GetPad over divided canvases.
+// TVirtualPad::GetPrimitive and GetPad over divided canvases; copies drawn into a pad
+// (DrawCopy, DrawNormalized) belong to it.
 #include <gtest/gtest.h>
 
 #include "TCanvas.h"
@@ -26,5 +27,30 @@ TEST(PadLookup, PrimitivesAndSubpadsByNameAndNumber) {
   EXPECT_EQ(c.GetPad(3), nullptr);
   c.cd(2)->Divide(1, 2);
   EXPECT_NE(c.GetPad(2)->GetPad(1), nullptr);
+  TH1::AddDirectory(kTRUE);
+}
+
+TEST(PadLookup, DrawCopyAndDrawNormalizedBelongToThePad) {
+  TH1::AddDirectory(kFALSE);
+  TH1F a("ha", "a", 20, 0, 10), b("hb", "b", 20, 0, 10);
+  for (int i = 0; i < 500; ++i) {
+    a.Fill(i % 10);
+    if (i < 300) b.Fill(i % 7);
+  }
+  struct P { TH1F& a; TH1F& b; } p{a, b};
+  TCanvas c("cdraw", "", 400, 300);
+  TH1* copy = p.a.DrawCopy("hist");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetName(), "ha_copy");
+  EXPECT_EQ(copy->GetDirectory(), nullptr);
+  EXPECT_EQ(c.GetPrimitive("ha_copy"), copy);
+  TH1* norm = p.b.DrawNormalized("same", 10);
+  ASSERT_NE(norm, nullptr);
+  EXPECT_NEAR(norm->Integral(), 10, 1e-5);  // float bins
+  EXPECT_EQ(c.GetListOfPrimitives()->GetSize(), 2);
+  p.a.Reset();  // the copy is independent of the original
+  EXPECT_EQ(copy->GetEntries(), 500);
+  c.Clear();  // deletes the copies (ASan checks that nothing leaks or is freed twice)
+  EXPECT_EQ(c.GetListOfPrimitives()->GetSize(), 0);
   TH1::AddDirectory(kTRUE);
 }

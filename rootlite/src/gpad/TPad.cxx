@@ -1,5 +1,6 @@
 #include "TPad.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "RJsroot.h"
@@ -64,10 +65,16 @@ TVirtualPad* TPad::cd(Int_t subpadnumber) {
 }
 
 void TPad::DeleteSubpads() {
-  std::vector<TPad*> owned;
+  // What the pad owns (kCanDelete): its subpads and the copies drawn into it (DrawCopy,
+  // DrawNormalized); each is deleted once, however often it was drawn.
+  std::vector<TObject*> owned;
   for (TObject* o : *fPrimitives)
-    if (auto* p = dynamic_cast<TPad*>(o); p && p->TestBit(kCanDelete)) owned.push_back(p);
-  for (TPad* p : owned) delete p;  // each leaves the list itself
+    if (o && o->TestBit(kCanDelete) && std::find(owned.begin(), owned.end(), o) == owned.end()) owned.push_back(o);
+  for (TObject* o : owned) {
+    while (fPrimitives->Remove(o)) {
+    }
+    delete o;
+  }
 }
 
 void TPad::Clear(Option_t*) {

@@ -424,3 +424,29 @@ RL_DEFINE_TH2(TH2S, kFALSE)
 RL_DEFINE_TH2(TH2I, kFALSE)
 RL_DEFINE_TH2(TH2F, kTRUE)
 RL_DEFINE_TH2(TH2D, kTRUE)
+
+Double_t TH2::GetCovariance(Int_t axis1, Int_t axis2) const {
+  if (axis1 < 1 || axis2 < 1 || axis1 > 2 || axis2 > 2) {
+    Error("GetCovariance", "Wrong parameters");
+    return 0;
+  }
+  Double_t stats[kNstat] = {0};
+  GetStats(stats);
+  const Double_t sumw = stats[0];
+  if (sumw == 0) return 0;
+  const Double_t sumwx = stats[2], sumwx2 = stats[3], sumwy = stats[4], sumwy2 = stats[5], sumwxy = stats[6];
+  if (axis1 == 1 && axis2 == 1) return std::fabs(sumwx2 / sumw - sumwx / sumw * sumwx / sumw);
+  if (axis1 == 2 && axis2 == 2) return std::fabs(sumwy2 / sumw - sumwy / sumw * sumwy / sumw);
+  return sumwxy / sumw - sumwx / sumw * sumwy / sumw;
+}
+
+Double_t TH2::GetCorrelationFactor(Int_t axis1, Int_t axis2) const {
+  if (axis1 < 1 || axis2 < 1 || axis1 > 2 || axis2 > 2) {
+    Error("GetCorrelationFactor", "Wrong parameters");
+    return 0;
+  }
+  if (axis1 == axis2) return 1;
+  Double_t rms1 = GetRMS(axis1), rms2 = GetRMS(axis2);
+  if (rms1 == 0 || rms2 == 0) return 0;
+  return GetCovariance(axis1, axis2) / rms1 / rms2;
+}
