@@ -54,8 +54,9 @@ class TFile : public TDirectoryFile {
   std::string GetPathString() const override;
 
   Int_t GetCompressionSettings() const;
-  // Describes in this file's StreamerInfo record every class `source` describes (and
-  // what they refer to), keeping this library's own descriptions of the classes it writes.
+  // Describes in this file's StreamerInfo record every class `source` describes, in every
+  // version it describes (and what they refer to), keeping this library's own descriptions of
+  // the classes it writes where the versions are the same.
   void CopyStreamerInfosFrom(TFile* source);
   // Copies the records that hold the data of every RNTuple in `source` (header, footer, page
   // lists, pages) to the same offsets in this file, so that the RNTuples' anchors, copied as

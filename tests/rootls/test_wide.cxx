@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "JsonSubset.h"
 #include "Rootcp.h"
 #include "Rootls.h"
 #include "TFile.h"
+#include "io/FileImpl.h"
 #include "TKey.h"
 #include "TLeaf.h"
 #include "TTree.h"
@@ -236,6 +238,29 @@ void Report(const std::string& what, bool expected, const std::vector<std::strin
   }
 }
 
+// The classes and versions that `original` describes in its StreamerInfo record and `copy` does not.
+std::vector<std::string> MissingDescriptions(const std::string& original, const std::string& copy) {
+  auto described = [](const std::string& path) {
+    std::set<std::pair<std::string, int>> out;
+    TFile f(path.c_str());
+    if (const auto* infos = f.IsOpen() ? f.Impl().StreamerInfos() : nullptr)
+      for (const auto& i : *infos) out.insert({i.name, i.classVersion});
+    return out;
+  };
+  auto want = described(original), got = described(copy);
+  std::vector<std::string> missing;
+  for (const auto& [name, version] : want)
+    if (!got.count({name, version})) missing.push_back(name + " version " + std::to_string(version));
+  return missing;
+}
+
+// Objects and branches copied as stored are read with the source's descriptions of their
+// classes, in the versions they were written with: the copy must carry every one.
+void CheckDescriptions(const std::string& original, const std::string& copy, const char* name) {
+  for (const auto& m : MissingDescriptions(original, copy))
+    ADD_FAILURE() << name << ": the copy lacks the description of " << m;
+}
+
 class Wide : public ::testing::TestWithParam<WideFile> {
  protected:
   void SetUp() override {
@@ -312,7 +337,7 @@ TEST_P(Wide, RootcpCopyReadsTheSame) {
     // a refused copy leaves nothing behind
     EXPECT_TRUE(fs::is_empty(dir.path())) << "a refused copy left files in " << dir.path();
     diffs.push_back("rootcp status " + std::to_string(rc) + ": " + err);
-  } else if (kSanitized) {
+  } else if (CheckDescriptions(file_, copy, w.name), kSanitized) {
     // The sanitizer build checks the copy is made cleanly; its contents are compared in the plain build.
     return;
   } else if (testing_rl::RootdumpPath().empty()) {

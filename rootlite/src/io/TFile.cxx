@@ -489,8 +489,14 @@ void TFile::Close(Option_t*) {
 
 void TFile::CopyStreamerInfosFrom(TFile* source) {
   if (!source || source == this) return;
-  if (const auto* infos = source->Impl().StreamerInfos())
-    for (const auto& info : *infos) rootlite::CopyStreamerInfos(source->Impl(), Impl(), info.name, true);
+  const auto* infos = source->Impl().StreamerInfos();
+  if (!infos) return;
+  // Every description in every version the source holds: objects and branches copied as stored
+  // (and objects nested in them) are read with the version they were written with, also where
+  // this library writes a newer one. Where both describe a class in the same version, the
+  // library's own description is written (StreamerInfoClosure takes it first).
+  for (const auto& info : *infos) Impl().AddStreamerInfoToWrite(info);
+  Impl().SetStreamerInfoDirty(true);
 }
 
 namespace {
