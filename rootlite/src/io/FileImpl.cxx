@@ -83,13 +83,9 @@ void FileImpl::ReadAt(int64_t pos, void* dst, size_t n) {
   backend_->ReadAt(pos, dst, n);
 }
 
-KeyHeader FileImpl::ReadKeyHeaderAt(int64_t pos) {
-  int64_t size = FileSize();
-  if (pos < 0 || pos + 18 > size)
-    ThrowFormat("record at offset %lld lies outside the file (%lld bytes)", static_cast<long long>(pos),
-                static_cast<long long>(size));
-  uint8_t head[18];
-  ReadAt(pos, head, sizeof head);
+namespace {
+// The first 18 bytes of the record at pos (fNbytes ... fCycle) against the file's size.
+void CheckRecordHead(int64_t pos, const uint8_t* head, int64_t size) {
   int32_t nbytes = LoadBE<int32_t>(head);
   int16_t keylen = LoadBE<int16_t>(head + 14);
   if (nbytes <= 0) ThrowFormat("record at offset %lld has length %d", static_cast<long long>(pos), nbytes);
@@ -99,9 +95,11 @@ KeyHeader FileImpl::ReadKeyHeaderAt(int64_t pos) {
   if (pos + nbytes > size)
     ThrowFormat("record at offset %lld is %d bytes long, but the file ends %lld bytes later (truncated?)",
                 static_cast<long long>(pos), nbytes, static_cast<long long>(size - pos));
-  std::vector<uint8_t> hb(keylen);
-  ReadAt(pos, hb.data(), keylen);
-  RBuffer b(hb.data(), hb.size());
+}
+
+// The key header in the keylen bytes at `key` of the record at pos.
+KeyHeader ParseKeyHeader(int64_t pos, const uint8_t* key, int16_t keylen) {
+  RBuffer b(key, static_cast<size_t>(keylen));
   KeyHeader h;
   h.Read(b);
   if (h.fSeekKey != pos && h.fSeekKey != 0)
@@ -111,12 +109,8 @@ KeyHeader FileImpl::ReadKeyHeaderAt(int64_t pos) {
   return h;
 }
 
-void FileImpl::ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out) {
-  if (ReadRecordStored(h, out, zscratch_)) UnzipRecord(h, zscratch_, out);
-}
-
-bool FileImpl::ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, std::vector<uint8_t>& stored) {
-  int64_t size = FileSize();
+// The lengths a record's header declares against each other and the file's size.
+void CheckStoredLengths(const KeyHeader& h, int64_t size) {
   if (h.fSeekKey <= 0 || h.fNbytes <= 0 || h.fKeyLen <= 0 || h.fKeyLen > h.fNbytes ||
       h.fSeekKey + h.fNbytes > size)
     ThrowFormat("record of %d bytes at offset %lld does not fit in the file (%lld bytes)", h.fNbytes,
@@ -126,6 +120,52 @@ bool FileImpl::ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, s
   if (h.fObjLen < nstored)
     ThrowFormat("record at offset %lld stores %d bytes but declares only %d after decompression",
                 static_cast<long long>(h.fSeekKey), nstored, h.fObjLen);
+}
+}  // namespace
+
+KeyHeader FileImpl::ReadKeyHeaderAt(int64_t pos) {
+  int64_t size = FileSize();
+  if (pos < 0 || pos + 18 > size)
+    ThrowFormat("record at offset %lld lies outside the file (%lld bytes)", static_cast<long long>(pos),
+                static_cast<long long>(size));
+  uint8_t head[18];
+  ReadAt(pos, head, sizeof head);
+  CheckRecordHead(pos, head, size);
+  int16_t keylen = LoadBE<int16_t>(head + 14);
+  std::vector<uint8_t> hb(keylen);
+  ReadAt(pos, hb.data(), keylen);
+  return ParseKeyHeader(pos, hb.data(), keylen);
+}
+
+bool FileImpl::ReadWholeRecord(int64_t pos, int32_t nbytes, KeyHeader& h, std::vector<uint8_t>& record) {
+  int64_t size = FileSize();
+  if (pos < 0 || nbytes < 18 || pos + 18 > size)
+    ThrowFormat("record at offset %lld lies outside the file (%lld bytes)", static_cast<long long>(pos),
+                static_cast<long long>(size));
+  // what the caller expects may be more than the file holds: read what there is, then check
+  const size_t n = static_cast<size_t>(std::min<int64_t>(nbytes, size - pos));
+  record.resize(n);
+  ReadAt(pos, record.data(), n);
+  CheckRecordHead(pos, record.data(), size);
+  if (LoadBE<int32_t>(record.data()) != nbytes)
+    ThrowFormat("record at offset %lld is %d bytes long, but %d were expected", static_cast<long long>(pos),
+                LoadBE<int32_t>(record.data()), nbytes);
+  h = ParseKeyHeader(pos, record.data(), LoadBE<int16_t>(record.data() + 14));
+  CheckStoredLengths(h, size);
+  if (!h.IsCompressed()) return false;
+  zip::CheckFrames(record.data() + h.fKeyLen, record.size() - static_cast<size_t>(h.fKeyLen),
+                   static_cast<size_t>(h.fObjLen));
+  return true;
+}
+
+void FileImpl::ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out) {
+  if (ReadRecordStored(h, out, zscratch_)) UnzipRecord(h, zscratch_, out);
+}
+
+bool FileImpl::ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, std::vector<uint8_t>& stored) {
+  int64_t size = FileSize();
+  CheckStoredLengths(h, size);
+  int32_t nstored = h.fNbytes - h.fKeyLen;
   if (!h.IsCompressed()) {
     out.resize(static_cast<size_t>(h.fNbytes));
     ReadAt(h.fSeekKey, out.data(), out.size());
@@ -141,7 +181,11 @@ bool FileImpl::ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, s
 }
 
 void FileImpl::UnzipRecord(const KeyHeader& h, const std::vector<uint8_t>& stored, std::vector<uint8_t>& out) {
-  zip::Unzip(stored.data(), stored.size(), out.data() + h.fKeyLen, static_cast<size_t>(h.fObjLen));
+  UnzipRecord(h, stored.data(), stored.size(), out);
+}
+
+void FileImpl::UnzipRecord(const KeyHeader& h, const uint8_t* stored, size_t n, std::vector<uint8_t>& out) {
+  zip::Unzip(stored, n, out.data() + h.fKeyLen, static_cast<size_t>(h.fObjLen));
 }
 
 void FileImpl::ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std::vector<uint8_t>& out) {

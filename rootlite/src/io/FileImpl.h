@@ -83,6 +83,11 @@ class FileImpl {
   // compressed and is then in `stored`), and the decompression into out.
   bool ReadRecordStored(const KeyHeader& h, std::vector<uint8_t>& out, std::vector<uint8_t>& stored);
   static void UnzipRecord(const KeyHeader& h, const std::vector<uint8_t>& stored, std::vector<uint8_t>& out);
+  static void UnzipRecord(const KeyHeader& h, const uint8_t* stored, size_t n, std::vector<uint8_t>& out);
+  // The record of nbytes at pos (nbytes known beforehand, as a basket's is) read in one
+  // read into record, its header parsed into h and checked as ReadRecordHeaderAt and
+  // ReadRecordStored check it; true when the payload after h.fKeyLen is compressed.
+  bool ReadWholeRecord(int64_t pos, int32_t nbytes, KeyHeader& h, std::vector<uint8_t>& record);
   void ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std::vector<uint8_t>& out);
   // The header part of ReadRecordAt: the key header at pos, checked against expectNbytes.
   void ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& h);

@@ -110,8 +110,8 @@ void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* 
   if (seek <= 0 || nbytes <= 0)
     ThrowFormat("basket of branch %s at offset %lld (%d bytes) lies outside the file", branchName,
                 static_cast<long long>(seek), nbytes);
-  file.ReadRecordHeaderAt(seek, nbytes, s.header);
-  s.compressed = file.ReadRecordStored(s.header, cache.bytes, s.stored);
+  // one read: the branch knows the record's size
+  s.compressed = file.ReadWholeRecord(seek, nbytes, s.header, s.stored);
 }
 
 void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
@@ -119,7 +119,14 @@ void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const
   const KeyHeader& h = s.header;
   int64_t seek = h.fSeekKey;
   cache.index = kNoBasket;
-  if (s.compressed) FileImpl::UnzipRecord(h, s.stored, cache.bytes);
+  if (s.compressed) {
+    const size_t keylen = static_cast<size_t>(h.fKeyLen);
+    cache.bytes.resize(keylen + static_cast<size_t>(h.fObjLen));
+    std::memcpy(cache.bytes.data(), s.stored.data(), keylen);
+    FileImpl::UnzipRecord(h, s.stored.data() + keylen, s.stored.size() - keylen, cache.bytes);
+  } else {
+    cache.bytes.assign(s.stored.begin(), s.stored.end());
+  }
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
                 h.fClassName.c_str(), branchName);

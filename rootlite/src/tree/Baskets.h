@@ -56,7 +56,7 @@ void LoadBasketRecord(FileImpl& file, int64_t seek, int32_t nbytes, int64_t firs
 struct StoredBasket {
   KeyHeader header;
   bool compressed = false;
-  std::vector<uint8_t> stored;  // the compressed payload
+  std::vector<uint8_t> stored;  // the whole record as stored (key, then the payload)
 };
 void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* branchName, StoredBasket& s,
                       BasketCache& cache);
