@@ -34,6 +34,11 @@ class TROOT : public TDirectory {
   // does nothing; other lines are an error. Returns the line's value (0 when it
   // has none); *error is 0 on success.
   Long_t ProcessLine(const char* line, Int_t* error = nullptr);
+  // ".L filename" (with + or ++: compiled by ACLiC) through ProcessLine: 0, or
+  // -1 when it failed; with check, only whether the file exists.
+  Int_t LoadMacro(const char* filename, Int_t* error = nullptr, Bool_t check = kFALSE);
+  // ".x filename(args)" through ProcessLine: the macro's value.
+  Long_t Macro(const char* filename, Int_t* error = nullptr, Bool_t padUpdate = kTRUE);
   using LineProcessor = std::function<Long_t(const char* line, Int_t* error)>;
   void SetLineProcessor(LineProcessor p) { fLineProcessor = std::move(p); }
 

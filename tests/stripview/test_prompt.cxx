@@ -245,7 +245,7 @@ TEST(Prompt, MistakesAndCrashesReturnToThePrompt) {
                         "Error in <TRint::HandleTermInput()>: std::runtime_error caught: boom",
                         " *** Break *** segmentation violation", " *** Break *** segmentation violation",
                         " *** Break *** segmentation violation", "Error in <TRint>: .T is not supported",
-                        "Error in <ACLiC>: compiling macros into libraries (macro.C+) is not supported",
+                        "Error in <TApplication::ExecuteFile>: macro macro.C not found",
                         "Error in <TApplication::ExecuteFile>: macro nothere.C not found"});
 }
 
@@ -357,7 +357,7 @@ TEST(Prompt, CommandLineMacrosAndCommands) {
                           ".q\n");
   EXPECT_EQ(cmds.status, 0) << cmds.err;
   EXPECT_EQ(cmds.err, "");
-  ExpectInOrder(cmds.out, {"(double) 3.0000000\n", "(double) 8.0000000\n", "(double) 10.000000\n", "Rint:/\n", "from the shell\n", ".x macro.C(args)",
+  ExpectInOrder(cmds.out, {"(double) 3.0000000\n", "(double) 8.0000000\n", "(double) 10.000000\n", "Rint:/\n", "from the shell\n", ".x macro.C[+](args)",
                            "TFile*\t\twritten.root", "KEY: TH1F\thw;1\twritten"});
   std::string listing;
   EXPECT_EQ(testing_rl::RunCommand("'" ROOTLITE_ROOTLS "' '" + dir / "written.root" + "'", &listing), 0);
@@ -366,10 +366,12 @@ TEST(Prompt, CommandLineMacrosAndCommands) {
   PromptRun banner = Prompt(dir, ".q\n", "");
   EXPECT_EQ(banner.out.find("rootlite"), 0u) << "banner expected without -l";
   PromptRun unloaded =
-      Prompt(dir, ".L twice.C\n.U twice.C\n.L twice.C\ntwice(1)\nint other = 1;\n.U twice.C\n.U nothing.C\n");
+      Prompt(dir, ".L twice.C\n.U twice.C\n.L twice.C\ntwice(1)\nint other = 1;\n.U twice.C\ntwice(2)\n"
+                  ".U nothing.C\nother\n");
   EXPECT_EQ(unloaded.status, 1);
-  ExpectInOrder(unloaded.err, {"cannot unload twice.C: only the input given last can be taken back",
-                               "nothing.C was not loaded"});
+  // a macro unloads whatever came after it
+  ExpectInOrder(unloaded.err, {"use of undeclared identifier 'twice'", "nothing.C was not loaded"});
+  EXPECT_NE(unloaded.out.find("(int) 1\n"), std::string::npos) << unloaded.out;
   EXPECT_NE(unloaded.out.find("(double) 2.0000000"), std::string::npos) << unloaded.out;
 }
 
@@ -475,4 +477,54 @@ TEST(Prompt, ObjectsByName) {
                         "(bool) true\n", "(const char *) \"in gROOT\"\n", "(int) 2\n"});
   EXPECT_NE(r.err.find("use of undeclared identifier 'not_an_object'"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("'Clusters'"), std::string::npos) << "an object found by name was reported:\n" << r.err;
+}
+
+// Macros as ROOT's .L and .x: a file edited on disk runs its new code, ACLiC
+// builds a library (reused while the source is unchanged), and a function
+// defined twice keeps its first definition.
+TEST(Prompt, MacrosReloadedAndCompiled) {
+  testing_rl::ScratchDir dir("prompt");
+  testing_rl::WriteFile(dir / "ana.C", "int ana() { printf(\"version 1\\n\"); return 1; }\n");
+  testing_rl::WriteFile(dir / "ana2.C", "int ana() { printf(\"version two\\n\"); return 2; }\n");
+  testing_rl::WriteFile(dir / "built.C",
+                        "R__LOAD_LIBRARY(stripview)\n"
+                        "#include \"TH1F.h\"\n"
+                        "int built(int n) {\n"
+                        "  TH1F h(\"hb\", \"\", 4, 0, 4);\n"
+                        "  for (int i = 0; i < n; ++i) h.Fill(i % 4);\n"
+                        "#ifdef __ACLIC__\n"
+                        "  return 1000 + int(h.GetEntries());\n"
+                        "#else\n"
+                        "  return int(h.GetEntries());\n"
+                        "#endif\n"
+                        "}\n");
+  PromptRun r = Prompt(dir,
+                       ".x ana.C\n"
+                       "int after = 5;\n"
+                       ".! cp ana2.C ana.C\n"
+                       ".x ana.C\n"
+                       "ana()\n"
+                       ".x built.C(3)\n"
+                       ".x built.C+(5)\n"
+                       ".L built.C+\n"
+                       "built(6)\n"
+                       "TClass::GetClass(\"CMS\") != nullptr\n"
+                       ".U ana.C\n"
+                       "gROOT->LoadMacro(\"ana.C\")\n"
+                       "gROOT->Macro(\"ana.C\")\n"
+                       "std::string(gROOT->GetVersion())\n"
+                       "gSystem->Getenv(\"HOME\") != nullptr\n"
+                       "gSystem->Exec(\"echo from Exec\")\n"
+                       "int f() { return 1; }\n"
+                       "int f() { return 2; }\n"
+                       "f()\n"
+                       ".q\n");
+  EXPECT_EQ(r.status, 1) << r.err;  // the redefinition of f
+  ExpectInOrder(r.out, {"version 1\n(int) 1\n", "version two\n(int) 2\n", "version two\n(int) 2\n", "(int) 3\n",
+                        "Info in <TUnixSystem::ACLiC>: creating shared library", "(int) 1005\n", "(int) 1006\n",
+                        "(bool) true\n", "(Int_t) 0\n", "version two\n(int) 2\n(Long_t) 2\n",
+                        "(std::string) \"5.34/36\"\n", "(bool) true\n", "from Exec\n(Int_t) 0\n", "(int) 1\n"});
+  size_t first = r.out.find("creating shared library");
+  EXPECT_EQ(r.out.find("creating shared library", first + 1), std::string::npos) << "the library was built twice";
+  EXPECT_NE(r.err.find("redefinition of 'f'"), std::string::npos) << r.err;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "TFile.h"
 #include "TROOT.h"
@@ -314,6 +317,22 @@ void TROOT::NotifyDeleted(TObject* obj) {
   std::vector<TObject*> cl(fCleanups->begin(), fCleanups->end());
   for (TObject* c : cl)
     if (c != obj) c->RecursiveRemove(obj);
+}
+
+Int_t TROOT::LoadMacro(const char* filename, Int_t* error, Bool_t check) {
+  std::string name = filename ? filename : "";
+  if (check) {
+    std::string file = name.substr(0, name.find_last_not_of('+') + 1);
+    return access(file.c_str(), R_OK) == 0 ? 0 : -1;
+  }
+  Int_t err = 0;
+  ProcessLine((".L " + name).c_str(), &err);
+  if (error) *error = err;
+  return err ? -1 : 0;
+}
+
+Long_t TROOT::Macro(const char* filename, Int_t* error, Bool_t) {
+  return ProcessLine((std::string(".x ") + (filename ? filename : "")).c_str(), error);
 }
 
 Long_t TROOT::ProcessLine(const char* line, Int_t* error) {

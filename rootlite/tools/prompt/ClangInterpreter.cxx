@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "clang/AST/ASTConsumer.h"
 #include "clang/AST/ASTContext.h"
 #include "clang/AST/ASTMutationListener.h"
 #include "clang/AST/Decl.h"
+#include "clang/AST/DeclContextInternals.h"
 #include "clang/AST/PrettyPrinter.h"
 #include "clang/AST/Type.h"
 #include "clang/Basic/Diagnostic.h"
@@ -26,8 +28,11 @@
 #include "clang/Interpreter/Interpreter.h"
 #include "clang/Interpreter/Value.h"
 #include "clang/Lex/PPCallbacks.h"
+#include "clang/Lex/Pragma.h"
 #include "clang/Lex/Preprocessor.h"
 #include "clang/Sema/Sema.h"
+#include "llvm/Bitcode/BitcodeReader.h"
+#include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/Demangle/Demangle.h"
 #include "llvm/ExecutionEngine/Orc/Core.h"
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
@@ -62,6 +67,12 @@ struct ClangInterpreter::Impl {
   std::string diagText;          // clang's diagnostics not yet taken
   llvm::raw_string_ostream diagStream{diagText};
   std::vector<std::string> undeclared;  // identifiers the inputs used undeclared
+  std::set<std::string> filesRead;      // source files compiled before
+  struct File {
+    llvm::orc::ResourceTrackerSP tracker;  // null once unloaded
+    clang::TranslationUnitDecl* part;
+  };
+  std::vector<File> files;  // loaded with LoadFile
   // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
   // move constructor of Value releases the storage it takes over, so Values are never moved).
   std::vector<std::unique_ptr<clang::Value>> kept;
@@ -201,6 +212,43 @@ bool KeepOnlyInstances(llvm::Module& m) {
   return !llvm::verifyModule(m);
 }
 
+// clang 19 takes a failed input back by removing from lookup every name that
+// the input declared, a redeclaration of an older name included: a function
+// defined twice lost both definitions. The older declarations are made
+// visible again.
+void RestoreRedeclared(clang::TranslationUnitDecl* failed) {
+  auto* tu = llvm::cast<clang::TranslationUnitDecl>(failed->getPrimaryContext());
+  for (clang::Decl* d : failed->decls()) {
+    auto* nd = llvm::dyn_cast<clang::NamedDecl>(d);
+    if (!nd || !nd->getDeclName().isIdentifier() || !nd->getIdentifier()) continue;
+    for (clang::Decl* prev = d->getPreviousDecl(); prev; prev = prev->getPreviousDecl()) {
+      if (prev->getTranslationUnitDecl() == failed) continue;
+      tu->makeDeclVisibleInContext(llvm::cast<clang::NamedDecl>(prev));
+      break;
+    }
+  }
+}
+
+// A macro compiled into a library (ACLiC) is also compiled by the
+// interpreter, for its declarations: what the loaded libraries define is taken
+// from them, and its static initialisers, run as the library was loaded, are
+// not run again.
+void TakeFromLibraries(llvm::Module& m) {
+  for (const char* name : {"llvm.global_ctors", "llvm.global_dtors"})
+    if (llvm::GlobalVariable* g = m.getNamedGlobal(name)) g->eraseFromParent();
+  for (llvm::Function& f : m.functions()) {
+    if (f.isDeclaration() || f.hasLocalLinkage() || !dlsym(RTLD_DEFAULT, f.getName().str().c_str())) continue;
+    f.deleteBody();
+    f.setComdat(nullptr);
+  }
+  for (llvm::GlobalVariable& g : m.globals()) {
+    if (g.isDeclaration() || g.hasLocalLinkage() || !dlsym(RTLD_DEFAULT, g.getName().str().c_str())) continue;
+    g.setInitializer(nullptr);
+    g.setLinkage(llvm::GlobalValue::ExternalLinkage);
+    g.setComdat(nullptr);
+  }
+}
+
 // Records what each input uses for the first time. When the input fails, the
 // code generator has skipped what was instantiated for it after the error (it
 // emits nothing once an error is seen), while clang holds those instances as
@@ -231,6 +279,30 @@ void EmitFirstUsed(clang::Sema& sema, const std::vector<const clang::Decl*>& use
     if (def && !def->isTemplated()) sema.getASTConsumer().HandleTopLevelDecl(clang::DeclGroupRef(def));
   }
 }
+
+// `#pragma rootlite_load "name"`, what R__LOAD_LIBRARY(name) expands to:
+// the library is loaded as the line is read, as ROOT's cling does.
+class LoadLibraryPragma : public clang::PragmaHandler {
+ public:
+  explicit LoadLibraryPragma(std::function<bool(const std::string&)> load)
+      : clang::PragmaHandler("rootlite_load"), fLoad(std::move(load)) {}
+  void HandlePragma(clang::Preprocessor& pp, clang::PragmaIntroducer, clang::Token& first) override {
+    std::string name;
+    clang::Token tok;
+    for (pp.Lex(tok); tok.isNot(clang::tok::eod); pp.Lex(tok)) {
+      std::string spelled = pp.getSpelling(tok);
+      if (tok.is(clang::tok::string_literal) && spelled.size() >= 2) spelled = spelled.substr(1, spelled.size() - 2);
+      name += spelled;
+    }
+    if (name.empty() || !fLoad || !fLoad(name))
+      pp.Diag(first.getLocation(), pp.getDiagnostics().getCustomDiagID(clang::DiagnosticsEngine::Error,
+                                                                         "cannot load library '%0'"))
+          << name;
+  }
+
+ private:
+  std::function<bool(const std::string&)> fLoad;
+};
 
 // Sees the end of each input and every error, to name the unnamed
 // declarations of an input that will be taken back before clang does so.
@@ -540,6 +612,7 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   impl.usedPch = !pch.empty();
   clang::CompilerInstance* ci = impl.interp->getCompilerInstance();
   ci->getPreprocessor().addPPCallbacks(std::make_unique<InputWatcher>(impl, ci->getSourceManager()));
+  ci->getPreprocessor().AddPragmaHandler(new LoadLibraryPragma(options.loadLibrary));
   clang::DiagnosticsEngine& diags = ci->getDiagnostics();
   // diagnostics are held until the caller has seen the input's result
   auto printer = std::make_unique<clang::TextDiagnosticPrinter>(impl.diagStream, &ci->getDiagnosticOpts());
@@ -598,6 +671,112 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   return self;
 }
 
+void ClangInterpreter::RecoverFromParseFailure() {
+  Impl& impl = *fImpl;
+  clang::ASTContext& ctx = impl.interp->getASTContext();
+  RestoreRedeclared(ctx.getTranslationUnitDecl());
+  // clang printed its diagnostics and dropped the input; what its code
+  // generator had emitted before the error is still pending and would go
+  // into the next input's module (whose link it breaks). An empty input
+  // takes it: its template instances and inline functions are kept (clang
+  // takes them as emitted from now on), nothing of it runs.
+  EmitFirstUsed(impl.interp->getCompilerInstance()->getSema(), impl.firstUsed);
+  impl.firstUsed.clear();
+  auto flush = impl.interp->Parse("");
+  if (!flush) {
+    llvm::consumeError(flush.takeError());
+  } else if (flush->TheModule && KeepOnlyInstances(*flush->TheModule)) {
+    if (auto e = impl.interp->Execute(*flush)) llvm::consumeError(std::move(e));
+    ++impl.inputs;
+    impl.parts.push_back(ctx.getTranslationUnitDecl());
+  } else {
+    if (auto e = impl.interp->Undo(1)) llvm::consumeError(std::move(e));
+  }
+}
+
+ClangInterpreter::Status ClangInterpreter::LoadFile(const std::string& path, bool fromLibrary, unsigned* handle) {
+  Impl& impl = *fImpl;
+  *handle = 0;
+  impl.inputEnded = false;
+  impl.firstUsed.clear();
+  impl.missingReported = false;
+  clang::CompilerInstance* ci = impl.interp->getCompilerInstance();
+  clang::ASTContext& ctx = impl.interp->getASTContext();
+  // clang keeps what it read of a file: a file read before is read again
+  if (impl.filesRead.count(path)) {
+    if (auto ref = ci->getFileManager().getOptionalFileRef(path)) {
+      auto buffer = llvm::MemoryBuffer::getFile(path);
+      if (buffer) ci->getSourceManager().overrideFileContents(*ref, std::move(*buffer));
+    }
+  }
+  impl.filesRead.insert(path);
+  std::string quoted = "\"";
+  for (char c : path) quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+  auto ptu = impl.interp->Parse("#include " + quoted + "\"\n");
+  if (!ptu) {
+    llvm::consumeError(ptu.takeError());
+    RecoverFromParseFailure();
+    return Status::kCompileError;
+  }
+  ++impl.inputs;
+  impl.parts.push_back(ctx.getTranslationUnitDecl());
+  auto jit = impl.interp->getExecutionEngine();
+  if (!jit) {
+    llvm::consumeError(jit.takeError());
+    return Status::kRunError;
+  }
+  if (!ptu->TheModule) return Status::kOk;
+  std::unique_ptr<llvm::Module> m = std::move(ptu->TheModule);
+  if (fromLibrary) TakeFromLibraries(*m);
+  // the module goes to the JIT under a tracker of its own, so that it can be
+  // unloaded whatever came after it; it moves to a context of its own on the way
+  llvm::SmallVector<char, 0> bitcode;
+  {
+    llvm::raw_svector_ostream os(bitcode);
+    llvm::WriteBitcodeToFile(*m, os);
+  }
+  auto context = std::make_unique<llvm::LLVMContext>();
+  auto copy = llvm::parseBitcodeFile(llvm::MemoryBufferRef(llvm::StringRef(bitcode.data(), bitcode.size()), path), *context);
+  if (!copy) {
+    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(copy.takeError()).c_str());
+    return Status::kRunError;
+  }
+  llvm::orc::ResourceTrackerSP tracker = jit->getMainJITDylib().createResourceTracker();
+  if (auto e = jit->addIRModule(tracker, llvm::orc::ThreadSafeModule(std::move(*copy), std::move(context)))) {
+    std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(std::move(e)).c_str());
+    return Status::kRunError;
+  }
+  impl.files.push_back({tracker, ctx.getTranslationUnitDecl()});
+  *handle = static_cast<unsigned>(impl.files.size());
+  // its static initialisers
+  if (auto e = jit->initialize(jit->getMainJITDylib())) {
+    if (!impl.missingReported) std::fprintf(stderr, "Error in <TInterpreter>: %s\n", TakeMessage(std::move(e)).c_str());
+    else llvm::consumeError(std::move(e));
+    UnloadFile(*handle);
+    *handle = 0;
+    return Status::kRunError;
+  }
+  return Status::kOk;
+}
+
+bool ClangInterpreter::UnloadFile(unsigned handle) {
+  Impl& impl = *fImpl;
+  if (handle == 0 || handle > impl.files.size() || !impl.files[handle - 1].tracker) return false;
+  Impl::File& f = impl.files[handle - 1];
+  if (auto e = f.tracker->remove()) llvm::consumeError(std::move(e));
+  f.tracker = nullptr;
+  // its names are forgotten, so that the file can define them again
+  auto* tu = llvm::cast<clang::TranslationUnitDecl>(f.part->getPrimaryContext());
+  clang::StoredDeclsMap* map = tu->getLookupPtr();
+  for (clang::Decl* d : f.part->decls()) {
+    auto* nd = llvm::dyn_cast<clang::NamedDecl>(d);
+    if (!nd || !map || llvm::isa<clang::NamespaceDecl>(nd) || !nd->getDeclName().isIdentifier()) continue;
+    auto it = map->find(nd->getDeclName());
+    if (it != map->end()) it->second.remove(nd);
+  }
+  return true;
+}
+
 ClangInterpreter::Status ClangInterpreter::Run(const std::string& code, clang::Value* v) {
   Impl& impl = *fImpl;
   impl.inputEnded = false;
@@ -612,23 +791,7 @@ ClangInterpreter::Status ClangInterpreter::Run(const std::string& code, clang::V
   }
   std::string msg = TakeMessage(std::move(err));
   if (msg == "Parsing failed.") {
-    // clang printed its diagnostics and dropped the input; what its code
-    // generator had emitted before the error is still pending and would go
-    // into the next input's module (whose link it breaks). An empty input
-    // takes it: its template instances and inline functions are kept (clang
-    // takes them as emitted from now on), nothing of it runs.
-    EmitFirstUsed(impl.interp->getCompilerInstance()->getSema(), impl.firstUsed);
-    impl.firstUsed.clear();
-    auto flush = impl.interp->Parse("");
-    if (!flush) {
-      llvm::consumeError(flush.takeError());
-    } else if (flush->TheModule && KeepOnlyInstances(*flush->TheModule)) {
-      if (auto e = impl.interp->Execute(*flush)) llvm::consumeError(std::move(e));
-      ++impl.inputs;
-      impl.parts.push_back(ctx.getTranslationUnitDecl());
-    } else {
-      if (auto e = impl.interp->Undo(1)) llvm::consumeError(std::move(e));
-    }
+    RecoverFromParseFailure();
     return Status::kCompileError;
   }
   // compiled but could not be linked (a symbol that no loaded library

@@ -10,6 +10,7 @@
 #ifndef ROOTLITE_CLANGINTERPRETER_H
 #define ROOTLITE_CLANGINTERPRETER_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class ClangInterpreter {
     std::string pchLibrary;     // the code of the precompiled preamble's inline functions
     std::string preamble;       // code compiled before the first input
     int optimization = 2;       // -O level for the code of each input
+    // Called for `#pragma rootlite_load "name"` (R__LOAD_LIBRARY) while an
+    // input is read; false when the library cannot be loaded.
+    std::function<bool(const std::string&)> loadLibrary;
   };
   enum class Status { kOk, kCompileError, kRunError };
   struct Result {
@@ -46,6 +50,13 @@ class ClangInterpreter {
 
   // Compiles and runs `code`; diagnostics go to stderr as clang prints them.
   Result Process(const std::string& code);
+  // Compiles and runs the source file `path` as an input of its own that
+  // UnloadFile can take back whatever came after it (*handle: 0 on failure).
+  // `fromLibrary`: what loaded libraries define is taken from them (a macro
+  // compiled by ACLiC), and its static initialisers are not run.
+  Status LoadFile(const std::string& path, bool fromLibrary, unsigned* handle);
+  // Removes a loaded file's code and forgets its names.
+  bool UnloadFile(unsigned handle);
   // clang's diagnostics since the last call, held back so that the caller may
   // retry an input instead of showing them; with the identifiers that were
   // used undeclared.
@@ -63,6 +74,7 @@ class ClangInterpreter {
   ClangInterpreter();
   // One input compiled and run; a failed one is taken back whole.
   Status Run(const std::string& code, clang::Value* v);
+  void RecoverFromParseFailure();
   // An object of the spelled type at p as ROOT prints it ("" when it cannot).
   std::string ObjectText(const std::string& type, const void* p);
   std::unique_ptr<Impl> fImpl;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <typeinfo>
@@ -207,6 +208,8 @@ std::unique_ptr<Prompt> Prompt::Create() {
   o.pch = layout.pch;
   o.pchLibrary = layout.pchLibrary;
   o.preamble = "#include " + Literal(layout.preambleHeader) + "\n";
+  // classes of a library loaded so are known from the next input on
+  o.loadLibrary = [](const std::string& name) { return gSystem->Load(name.c_str()) >= 0; };
   std::string error;
   p->fInterp = ClangInterpreter::Create(o, &error);
   if (!p->fInterp) {
@@ -235,21 +238,6 @@ std::unique_ptr<Prompt> Prompt::Create() {
   Prompt* self = p.get();
   gROOT->SetLineProcessor([self](const char* line, Int_t* err) { return self->ProcessLine(line ? line : "", err); });
   return p;
-}
-
-const char* Prompt::HelpText() {
-  return "rootlite is a C++ prompt (clang's interpreter). Type C++: declarations, statements,\n"
-         "loops, functions, classes; a block ends when its braces close. An expression without\n"
-         "a trailing ';' prints its value. Every rootlite header is known, as are gROOT,\n"
-         "gDirectory, gFile and gSystem.\n"
-         "  .L lib.so         load a library and the headers of its classes\n"
-         "  .L macro.C        interpret a source file\n"
-         "  .x macro.C(args)  load a macro and call the function named after the file\n"
-         "  .U name           unload a library, or forget the macro loaded last\n"
-         "  .class NAME       a class of the class table (.class alone: all of them)\n"
-         "  .ls               the contents of gDirectory       .pwd  its path\n"
-         "  .! cmd            run a shell command              .@    cancel a block\n"
-         "  .help, .?         this text                        .q, .quit, .exit  quit\n";
 }
 
 // ------------------------------------------------------------- inputs
@@ -303,6 +291,11 @@ Long_t Prompt::ProcessLine(const std::string& input, Int_t* error) {
 }
 
 Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
+  return Guarded([&] { return fInterp->Process(code); }, printValue, error, &code);
+}
+
+Long_t Prompt::Guarded(const std::function<ClangInterpreter::Result()>& run, bool printValue, Int_t* error,
+                       const std::string* code) {
   ClangInterpreter::Result r;
   Guard g;
   g.outer = innermost;
@@ -311,7 +304,7 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
   if (sig == 0) {
     innermost = &g;
     try {
-      r = fInterp->Process(code);
+      r = run();
     } catch (const std::exception& e) {
       innermost = g.outer;
       ShowDiagnostics();
@@ -343,12 +336,12 @@ Long_t Prompt::Execute(const std::string& code, bool printValue, Int_t* error) {
   std::string diagnostics = fInterp->TakeDiagnostics(&undeclared);
   // an identifier C++ does not know may name an object of gROOT's or
   // gDirectory's (a key of the current file included), as in ROOT
-  if (r.status == ClangInterpreter::Status::kCompileError && !undeclared.empty() && !fResolving) {
+  if (code && r.status == ClangInterpreter::Status::kCompileError && !undeclared.empty() && !fResolving) {
     bool declared = false;
     for (const auto& name : undeclared) declared = DeclareObject(name) || declared;
     if (declared) {
       fResolving = true;
-      Long_t v = Execute(code, printValue, error);
+      Long_t v = Execute(*code, printValue, error);
       fResolving = false;
       return v;
     }
@@ -431,27 +424,136 @@ bool Prompt::LoadLibrary(const std::string& name) {
 
 // ------------------------------------------------------------- macros
 
-bool Prompt::LoadMacro(const std::string& file) {
+namespace {
+
+struct Stamp {
+  time_t sec = 0;
+  long nsec = 0;
+  off_t size = -1;
+  bool operator==(const Stamp& o) const { return sec == o.sec && nsec == o.nsec && size == o.size; }
+};
+
+Stamp StampOf(const std::string& path) {
+  struct stat st;
+  Stamp s;
+  if (stat(path.c_str(), &st) == 0) {
+    s.sec = st.st_mtim.tv_sec;
+    s.nsec = st.st_mtim.tv_nsec;
+    s.size = st.st_size;
+  }
+  return s;
+}
+
+// "macro.C+" / "macro.C++": the file and how ACLiC is asked for (0: not).
+int AclicMode(std::string* file) {
+  int mode = 0;
+  while (!file->empty() && file->back() == '+' && mode < 2) {
+    file->pop_back();
+    ++mode;
+  }
+  *file = Trim(*file);
+  return mode;
+}
+
+}  // namespace
+
+struct Prompt::Macro {
+  unsigned handle = 0;  // the interpreter's loaded file
+  Stamp stamp;          // of the source when it was loaded
+  std::string library;  // the ACLiC library, "" when interpreted
+};
+
+Prompt::Macro* Prompt::FindMacro(const std::string& path) {
+  auto it = fMacros.find(path);
+  return it == fMacros.end() ? nullptr : it->second.get();
+}
+
+// ROOT's ACLiC: the macro compiled into DIR/NAME_C.so with the system
+// compiler and rootlite's flags, rebuilt when the source is newer or with ++.
+std::string Prompt::BuildLibrary(const std::string& path, int mode) {
+  std::string base = BaseName(path);
+  for (char& c : base)
+    if (c == '.') c = '_';
+  std::string lib = DirName(path) + "/" + base + ".so";
+  struct stat src, so;
+  bool current = stat(lib.c_str(), &so) == 0 && stat(path.c_str(), &src) == 0 && so.st_mtime >= src.st_mtime;
+  if (current && mode < 2) return lib;
+  if (gSystem->GetLibraries() && std::string(gSystem->GetLibraries()).find(lib) != std::string::npos)
+    gSystem->Unload(lib.c_str());
+  // what the prompt knows without an #include is known to the macro too
+  Layout layout = FindLayout();
+  std::string cmd = std::string("'") + ROOTLITE_CXX_COMPILER + "' -std=c++20 -O2 -fPIC -shared -D__ACLIC__";
+  for (const auto& d : layout.includeDirs) cmd += " -I'" + d + "'";
+  cmd += " -include '" + layout.preambleHeader + "'";
+  cmd += " -I'" + DirName(path) + "' '" + path + "' -o '" + lib + "'";
+  std::printf("Info in <TUnixSystem::ACLiC>: creating shared library %s\n", lib.c_str());
+  std::fflush(stdout);
+  if (std::system(cmd.c_str()) != 0) {
+    ::Error("ACLiC", "compilation of %s failed", path.c_str());
+    return "";
+  }
+  return lib;
+}
+
+bool Prompt::LoadMacro(const std::string& spec) {
+  std::string file = spec;
+  int aclic = AclicMode(&file);
   std::string path = IsFile(file) ? RealPath(file) : "";
   if (path.empty()) {
     ::Error("TApplication::ExecuteFile", "macro %s not found", file.c_str());
     return false;
   }
-  auto it = fMacros.find(path);
-  if (it != fMacros.end()) {
-    // loaded already: taken back first when nothing came after it
-    if (it->second != fInterp->Inputs()) return true;
-    fInterp->Undo(1);
-    fMacros.erase(it);
+  // clang 19's parser never ends on a file whose brackets do not close
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  CodeScanner::End end = CodeScanner::Scan(text.str());
+  if (end.depth != 0 || end.inBlockComment) {
+    ::Error("TApplication::ExecuteFile", "%s: %s", file.c_str(),
+            end.inBlockComment ? "a comment is not closed" : "its brackets ( [ { do not close");
+    return false;
   }
+  Stamp stamp = StampOf(path);
+  Macro* old = FindMacro(path);
+  // loaded already: as ROOT's .L, a file that changed replaces what it defined
+  if (old && old->stamp == stamp && (aclic == 0) == old->library.empty() && aclic < 2) return true;
+  std::string lib;
+  if (aclic) {
+    // a library that does not build leaves what was loaded before
+    if (old && !old->library.empty()) UnloadMacro(path);
+    lib = BuildLibrary(path, aclic);
+    if (lib.empty()) return false;
+  }
+  if (FindMacro(path)) UnloadMacro(path);
+  if (!lib.empty() && gSystem->Load(lib.c_str()) < 0) return false;
+  auto macro = std::make_unique<Macro>();
+  macro->stamp = stamp;
+  macro->library = lib;
+  ClangInterpreter::Status status = ClangInterpreter::Status::kOk;
+  unsigned handle = 0;
   Int_t err = 0;
-  Execute("#include " + Literal(path), false, &err);
-  if (err) return false;
-  fMacros[path] = fInterp->Inputs();
+  Guarded([&] {
+    status = fInterp->LoadFile(path, !lib.empty(), &handle);
+    ClangInterpreter::Result r;
+    r.status = status;
+    return r;
+  }, false, &err);
+  if (err || handle == 0) return false;
+  macro->handle = handle;
+  fMacros[path] = std::move(macro);
   return true;
 }
 
-void Prompt::ExecuteMacro(const std::string& spec) {
+bool Prompt::UnloadMacro(const std::string& path) {
+  auto it = fMacros.find(path);
+  if (it == fMacros.end()) return false;
+  fInterp->UnloadFile(it->second->handle);
+  if (!it->second->library.empty()) gSystem->Unload(it->second->library.c_str());
+  fMacros.erase(it);
+  return true;
+}
+
+Long_t Prompt::ExecuteMacro(const std::string& spec) {
   std::string s = Trim(spec);
   std::string file = s, args;
   size_t open = s.find('(');
@@ -460,23 +562,15 @@ void Prompt::ExecuteMacro(const std::string& spec) {
     size_t close = s.rfind(')');
     if (close == std::string::npos || close < open) {
       ::Error("TApplication::ExecuteFile", "unbalanced parentheses in %s", s.c_str());
-      Fail(nullptr);
-      return;
+      return Fail(nullptr);
     }
     args = s.substr(open + 1, close - open - 1);
   }
-  if (EndsWith(file, "+")) {
-    ::Error("ACLiC", "compiling macros into libraries (%s) is not supported; .x %s interprets it", file.c_str(),
-            Trim(file.substr(0, file.find_last_not_of('+') + 1)).c_str());
-    Fail(nullptr);
-    return;
-  }
-  if (!LoadMacro(file)) {
-    Fail(nullptr);
-    return;
-  }
+  if (!LoadMacro(file)) return Fail(nullptr);
+  std::string plain = file;
+  AclicMode(&plain);
   Int_t err = 0;
-  Execute(MacroFunction(file) + "(" + args + ")", true, &err);
+  return Execute(MacroFunction(plain) + "(" + args + ")", true, &err);
 }
 
 void Prompt::AttachFile(const std::string& name) {
@@ -491,6 +585,37 @@ void Prompt::AttachFile(const std::string& name) {
 
 // ------------------------------------------------------------- commands
 
+const std::vector<Prompt::CommandEntry>& Prompt::Commands() {
+  static const std::vector<CommandEntry> table = {
+      {{".L"}, ".L lib.so", "load a library and the headers of its classes", &Prompt::CmdLoad},
+      {{}, ".L macro.C[+|++]", "interpret a source file again when it changed; + or ++: compile it (ACLiC)", nullptr},
+      {{".x", ".X"}, ".x macro.C[+](args)", "load a macro and call the function named after the file", &Prompt::CmdExecute},
+      {{".U"}, ".U name", "unload a library or a macro", &Prompt::CmdUnload},
+      {{".class", ".Class"}, ".class NAME", "a class of the class table (.class alone: all of them)", &Prompt::CmdClass},
+      {{".ls"}, ".ls", "the contents of gDirectory", &Prompt::CmdLs},
+      {{".pwd"}, ".pwd", "the path of gDirectory", &Prompt::CmdPwd},
+      {{".!"}, ".! cmd", "run a shell command", &Prompt::CmdShell},
+      {{".@"}, ".@", "cancel a block", &Prompt::CmdNothing},
+      {{".help", ".?", ".h"}, ".help, .?", "this text", &Prompt::CmdHelp},
+      {{".q", ".quit", ".exit", ".qqq", ".qqqqq", ".qqqqqqq"}, ".q, .quit, .exit", "quit", &Prompt::CmdQuit},
+  };
+  return table;
+}
+
+std::string Prompt::HelpText() {
+  std::string text =
+      "rootlite is a C++ prompt (clang's interpreter). Type C++: declarations, statements,\n"
+      "loops, functions, classes; a block ends when its braces close. An expression without\n"
+      "a trailing ';' prints its value. Every rootlite header is known, as are gROOT,\n"
+      "gDirectory, gFile and gSystem; objects of gROOT and gDirectory are known by name.\n";
+  for (const auto& c : Commands()) {
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-22s %s\n", c.usage, c.help);
+    text += line;
+  }
+  return text;
+}
+
 Long_t Prompt::Command(const std::string& line, Int_t* error) {
   std::string cmd, arg;
   if (line.size() > 1 && line[1] == '!') {
@@ -502,81 +627,89 @@ Long_t Prompt::Command(const std::string& line, Int_t* error) {
     if (sp != std::string::npos) arg = Trim(line.substr(sp + 1));
     while (!arg.empty() && arg.back() == ';') arg.pop_back();
   }
-  if (cmd == ".q" || cmd == ".quit" || cmd == ".exit" || cmd == ".qqq" || cmd == ".qqqqq" || cmd == ".qqqqqqq") {
-    fQuit = true;
-    return 0;
-  }
-  if (cmd == ".help" || cmd == ".?" || cmd == ".h") {
-    std::fputs(HelpText(), stdout);
-    return 0;
-  }
-  if (cmd == ".@") return 0;
-  if (cmd == ".L" || cmd == ".x" || cmd == ".X" || cmd == ".U") {
-    if (arg.empty()) {
-      ::Error("TRint", "%s needs a file name", cmd.c_str());
-      return Fail(error);
-    }
-  }
-  if (cmd == ".L") {
-    if (IsSharedLibrary(arg)) return LoadLibrary(arg) ? 0 : Fail(error);
-    if (EndsWith(arg, "+")) {
-      ::Error("ACLiC", "compiling macros into libraries (%s) is not supported; .L %s interprets it", arg.c_str(),
-              arg.substr(0, arg.find_last_not_of('+') + 1).c_str());
-      return Fail(error);
-    }
-    return LoadMacro(arg) ? 0 : Fail(error);
-  }
-  if (cmd == ".x" || cmd == ".X") {
-    int before = fErrors;
-    ExecuteMacro(arg);
-    if (fErrors != before && error) *error = 1;
-    return 0;
-  }
-  if (cmd == ".U") {
-    if (IsSharedLibrary(arg)) {
-      gSystem->Unload(arg.c_str());
-      return 0;
-    }
-    std::string path = IsFile(arg) ? RealPath(arg) : arg;
-    auto it = fMacros.find(path);
-    if (it == fMacros.end()) {
-      ::Error("TRint", "%s was not loaded", arg.c_str());
-      return Fail(error);
-    }
-    if (it->second != fInterp->Inputs()) {
-      ::Error("TRint", "cannot unload %s: only the input given last can be taken back", arg.c_str());
-      return Fail(error);
-    }
-    fInterp->Undo(1);
-    fMacros.erase(it);
-    return 0;
-  }
-  if (cmd == ".class" || cmd == ".Class") {
-    if (arg.empty()) {
-      TClassTable::PrintTable();
-      return 0;
-    }
-    TClass* cl = TClass::GetClass(arg.c_str());
-    if (!cl) return Fail(error);
-    cl->Print();
-    return 0;
-  }
-  if (cmd == ".ls") {
-    if (gDirectory) gDirectory->ls(arg.c_str());
-    return 0;
-  }
-  if (cmd == ".pwd") {
-    if (gDirectory) std::printf("%s\n", gDirectory->GetPath());
-    return 0;
-  }
-  if (cmd == ".!") {
-    std::fflush(stdout);
-    int st = std::system(arg.c_str());
-    if (st != 0) return Fail(error);
-    return 0;
-  }
+  for (const auto& c : Commands())
+    for (const char* name : c.names)
+      if (cmd == name) return (this->*c.handler)(arg, error);
   ::Error("TRint", "%s is not supported by rootlite; .help lists the commands", cmd.c_str());
   return Fail(error);
+}
+
+Long_t Prompt::CmdQuit(const std::string&, Int_t*) {
+  fQuit = true;
+  return 0;
+}
+
+Long_t Prompt::CmdHelp(const std::string&, Int_t*) {
+  std::fputs(HelpText().c_str(), stdout);
+  return 0;
+}
+
+Long_t Prompt::CmdNothing(const std::string&, Int_t*) { return 0; }
+
+Long_t Prompt::CmdLoad(const std::string& arg, Int_t* error) {
+  if (arg.empty()) {
+    ::Error("TRint", ".L needs a file name");
+    return Fail(error);
+  }
+  if (IsSharedLibrary(arg)) return LoadLibrary(arg) ? 0 : Fail(error);
+  return LoadMacro(arg) ? 0 : Fail(error);
+}
+
+Long_t Prompt::CmdExecute(const std::string& arg, Int_t* error) {
+  if (arg.empty()) {
+    ::Error("TRint", ".x needs a file name");
+    return Fail(error);
+  }
+  int before = fErrors;
+  Long_t v = ExecuteMacro(arg);
+  if (fErrors != before && error) *error = 1;
+  return v;
+}
+
+Long_t Prompt::CmdUnload(const std::string& arg, Int_t* error) {
+  if (arg.empty()) {
+    ::Error("TRint", ".U needs a file name");
+    return Fail(error);
+  }
+  if (IsSharedLibrary(arg)) {
+    gSystem->Unload(arg.c_str());
+    return 0;
+  }
+  std::string file = arg;
+  AclicMode(&file);
+  if (!UnloadMacro(IsFile(file) ? RealPath(file) : file)) {
+    ::Error("TRint", "%s was not loaded", arg.c_str());
+    return Fail(error);
+  }
+  return 0;
+}
+
+Long_t Prompt::CmdClass(const std::string& arg, Int_t* error) {
+  if (arg.empty()) {
+    TClassTable::PrintTable();
+    return 0;
+  }
+  TClass* cl = TClass::GetClass(arg.c_str());
+  if (!cl) return Fail(error);
+  cl->Print();
+  return 0;
+}
+
+Long_t Prompt::CmdLs(const std::string& arg, Int_t*) {
+  if (gDirectory) gDirectory->ls(arg.c_str());
+  return 0;
+}
+
+Long_t Prompt::CmdPwd(const std::string&, Int_t*) {
+  if (gDirectory) std::printf("%s\n", gDirectory->GetPath());
+  return 0;
+}
+
+Long_t Prompt::CmdShell(const std::string& arg, Int_t* error) {
+  std::fflush(stdout);
+  int st = std::system(arg.c_str());
+  if (st != 0) return Fail(error);
+  return 0;
 }
 
 // ------------------------------------------------------------- exit

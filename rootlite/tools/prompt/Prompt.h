@@ -15,17 +15,19 @@
 #ifndef ROOTLITE_PROMPT_H
 #define ROOTLITE_PROMPT_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ClangInterpreter.h"
 #include "RtypesCore.h"
 
 namespace rootlite {
 
-class ClangInterpreter;
+
 class LineReader;
 
 class Prompt {
@@ -46,9 +48,9 @@ class Prompt {
   // `rootlite file.root`: opens the file as _file0, _file1, ...
   void AttachFile(const std::string& name);
   // `.x macro.C(args)`: loads the macro and calls the function named after it.
-  void ExecuteMacro(const std::string& spec);
+  Long_t ExecuteMacro(const std::string& spec);
 
-  static const char* HelpText();
+  static std::string HelpText();
 
   bool QuitRequested() const { return fQuit; }
   // Inputs that failed (compile errors, crashes, failed commands).
@@ -59,9 +61,36 @@ class Prompt {
 
  private:
   Prompt();
+  struct Macro;
+  struct CommandEntry {
+    std::vector<const char*> names;  // empty: a second line of help for the entry above
+    const char* usage;
+    const char* help;
+    Long_t (Prompt::*handler)(const std::string& arg, Int_t* error);
+  };
+  static const std::vector<CommandEntry>& Commands();
+
   Long_t Execute(const std::string& code, bool printValue, Int_t* error);
+  // Runs `run` under the signal guard and reports its result; `code`, when
+  // given, runs again once the objects it names are declared.
+  Long_t Guarded(const std::function<ClangInterpreter::Result()>& run, bool printValue, Int_t* error,
+                 const std::string* code = nullptr);
   Long_t Command(const std::string& line, Int_t* error);
-  bool LoadMacro(const std::string& path);
+  Long_t CmdQuit(const std::string& arg, Int_t* error);
+  Long_t CmdHelp(const std::string& arg, Int_t* error);
+  Long_t CmdNothing(const std::string& arg, Int_t* error);
+  Long_t CmdLoad(const std::string& arg, Int_t* error);
+  Long_t CmdExecute(const std::string& arg, Int_t* error);
+  Long_t CmdUnload(const std::string& arg, Int_t* error);
+  Long_t CmdClass(const std::string& arg, Int_t* error);
+  Long_t CmdLs(const std::string& arg, Int_t* error);
+  Long_t CmdPwd(const std::string& arg, Int_t* error);
+  Long_t CmdShell(const std::string& arg, Int_t* error);
+  // `macro.C`, `macro.C+`, `macro.C++`: loaded, or loaded again when it changed.
+  bool LoadMacro(const std::string& spec);
+  bool UnloadMacro(const std::string& path);
+  Macro* FindMacro(const std::string& path);
+  std::string BuildLibrary(const std::string& path, int mode);
   bool LoadLibrary(const std::string& name);
   void IncludeNewClassHeaders();
   std::string FindHeader(const std::string& declFile) const;
@@ -73,7 +102,7 @@ class Prompt {
   std::unique_ptr<ClangInterpreter> fInterp;
   std::set<std::string> fSeenClasses;     // classes whose header is taken care of
   std::set<std::string> fIncluded;        // headers included for loaded libraries
-  std::map<std::string, unsigned> fMacros;  // loaded macro -> interpreter inputs after loading it
+  std::map<std::string, std::unique_ptr<Macro>> fMacros;  // loaded macros by path
   std::unique_ptr<char[]> fAltStack;      // signal stack, for stack overflows
   bool fResolving = false;                // an input runs again with objects declared
   int fFilesAttached = 0;
