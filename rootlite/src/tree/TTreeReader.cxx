@@ -237,8 +237,11 @@ bool TTreeReaderValueBase::Load(Long64_t local) {
   if (fBranch->GetReadEntry() != local && fBranch->GetEntry(local) < 0) return false;
   switch (fKind) {
     case Kind::kLeaf:
-      fData = fLeaf->GetValuePointer();
-      fSize = static_cast<size_t>(std::max(fLeaf->GetLeafCount() ? fLeaf->GetLen() : fLeaf->GetLenStatic(), 0));
+      fData = fLeaf->GetAddress();
+      if (fWant.array)
+        fSize = static_cast<size_t>(std::max(fLeaf->GetLeafCount() ? fLeaf->GetLen() : fLeaf->GetLenStatic(), 0));
+      else
+        fSize = 1;
       break;
     case Kind::kVector: {
       auto* be = static_cast<TBranchElement*>(fBranch);
@@ -369,9 +372,9 @@ TTreeReader::EEntryStatus TTreeReader::SetEntry(Long64_t entry) {
     fTreeNumber = fTree->GetTreeNumber();
     if (!SetupAll()) return fEntryStatus = kEntryBadReader;
   }
-  for (auto* v : fValues)
+  for (auto* v : fValues) {
     if (v->GetSetupStatus() < 0) return fEntryStatus = kEntryBadReader;
-  for (auto* v : fValues)
     if (!v->Load(local)) return fEntryStatus = kEntryUnknownError;
+  }
   return fEntryStatus = kEntryValid;
 }

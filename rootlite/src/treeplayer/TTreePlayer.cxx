@@ -264,7 +264,22 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   if (first < last) fTree->LoadTree(first);
   Formulas f;
   if (!Build(fTree, texts, {all}, f, "TTreeFormula::Compile")) return -1;
+  f.progs.reserve(3);  // references to the programs stay valid
   rootlite::expr::Program& prog = f.progs[0];
+  // without arrays, the selection first: the columns' branches are read only for the rows it keeps
+  std::vector<size_t> colIdx;
+  for (int k = 0; k < dim; ++k) colIdx.push_back(static_cast<size_t>(k));
+  bool twoStep = !sel.empty() && !prog.HasLoop();
+  if (twoStep) {
+    std::vector<const rootlite::expr::Node*> colRoots;
+    for (size_t k : colIdx) colRoots.push_back(f.nodes[k].get());
+    f.progs.push_back(rootlite::expr::Compile({f.nodes[dim].get()}, *f.bind));
+    f.progs.push_back(rootlite::expr::Compile(colRoots, *f.bind));
+  }
+  const rootlite::TreeBindings::ReadPlan selPlan = twoStep ? f.bind->Plan(f.progs[1].UsedSlots())
+                                                           : rootlite::TreeBindings::ReadPlan{};
+  const rootlite::TreeBindings::ReadPlan colPlan = twoStep ? f.bind->Plan(f.progs[2].UsedSlots())
+                                                           : rootlite::TreeBindings::ReadPlan{};
 
   // the histogram
   const std::string title = sel.size() > 1 ? varexp + " {" + sel + "}" : varexp;
@@ -309,11 +324,15 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   const Long64_t estimate = std::max<Long64_t>(fTree->GetEstimate(), 1);
   fVal.assign(static_cast<size_t>(dim), {});
   fW.clear();
+  const size_t reserve = static_cast<size_t>(std::min<Long64_t>(estimate, std::max<Long64_t>(last - first, 0)));
+  for (auto& v : fVal) v.reserve(reserve);
+  fW.reserve(reserve);
   std::vector<double> out(texts.size());
   const bool hasSel = !sel.empty();
   const double treeWeight = fTree->GetWeight();
-  std::vector<std::vector<double>> pending(dim);  // rows waiting for the histogram's limits
-  std::vector<double> pendingW;
+  // until the histogram is booked, its rows wait in fVal and fW (at most `estimate` of them)
+  const std::vector<std::vector<double>>& pending = fVal;
+  const std::vector<double>& pendingW = fW;
   auto makeHist = [&]() {
     // limits from the rows so far
     for (int a = 0; a < dim; ++a) {
@@ -354,9 +373,6 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       if (dim == 1) hist->Fill(pending[0][r], pendingW[r]);
       else static_cast<TH2*>(hist)->Fill(pending[1][r], pending[0][r], pendingW[r]);
     }
-    for (auto& p : pending) p.clear(), p.shrink_to_fit();
-    pendingW.clear();
-    pendingW.shrink_to_fit();
   };
   if (limitsGiven && !hist) makeHist();
 
@@ -364,31 +380,48 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   bool failed = false;
   const Slot* slots = f.bind->Slots();
   for (Long64_t e = first; e < last; ++e) {
-    int rc = f.bind->Load(e);
+    int rc;
+    int64_t n;
+    if (twoStep) {
+      rc = f.bind->Prepare(e);
+      if (rc == 1) {
+        double s;
+        if (!f.bind->Read(selPlan)) rc = -1;
+        else if (!f.progs[1].Eval(slots, 0, &s) || s == 0) continue;
+        else if (!f.bind->Read(colPlan)) rc = -1;
+        out[dim] = s;
+      }
+    } else {
+      rc = f.bind->Load(e);
+    }
     if (rc == 0) break;
     if (rc < 0) {
       failed = true;
       break;
     }
     if (rc == 2) continue;
-    const int64_t n = prog.Instances(slots);
+    n = twoStep ? 1 : prog.Instances(slots);
     for (int64_t i = 0; i < n; ++i) {
-      if (!prog.Eval(slots, i, out.data())) continue;
+      if (twoStep ? !f.progs[2].Eval(slots, 0, out.data()) : !prog.Eval(slots, i, out.data())) continue;
       double w = hasSel ? out[dim] : 1;
       if (w == 0) continue;
-      w *= treeWeight;
+      if (treeWeight != 1) w *= treeWeight;
       if (rows < estimate) {
         for (int k = 0; k < dim; ++k) fVal[k].push_back(out[k]);
         fW.push_back(w);
       }
       ++rows;
       if (hist) {
-        if (dim == 1) hist->Fill(out[0], w);
-        else static_cast<TH2*>(hist)->Fill(out[1], out[0], w);
+        if (w == 1) {
+          if (dim == 1) hist->Fill(out[0]);
+          else hist->Fill(out[1], out[0]);
+        } else if (dim == 1) {
+          hist->Fill(out[0], w);
+        } else {
+          static_cast<TH2*>(hist)->Fill(out[1], out[0], w);
+        }
       } else {
-        for (int k = 0; k < dim; ++k) pending[k].push_back(out[k]);
-        pendingW.push_back(w);
-        if (static_cast<Long64_t>(pendingW.size()) >= estimate) makeHist();
+        if (rows >= estimate) makeHist();
       }
     }
   }

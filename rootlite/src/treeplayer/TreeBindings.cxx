@@ -316,20 +316,25 @@ std::unique_ptr<expr::Node> TreeBindings::Expand(const expr::Node& node) {
 void TreeBindings::CollectBranches() {
   fRead.clear();
   fReadSource.clear();
-  auto add = [&](TBranch* br, int source) {
-    if (!br) return;
+  auto add = [&](TBranch* br, int source) -> size_t {
     for (size_t i = 0; i < fRead.size(); ++i)
-      if (fRead[i] == br) return;
+      if (fRead[i] == br) return i;
     fRead.push_back(br);
     fReadSource.push_back(source);
+    return fRead.size() - 1;
   };
-  // count leaves first
-  for (const Binding& b : fBindings)
-    if (b.kind == Kind::kLeaf && b.leaf && b.leaf->GetLeafCount()) add(b.leaf->GetLeafCount()->GetBranch(), b.source);
-  for (const Binding& b : fBindings)
-    if (auto* be = dynamic_cast<TBranchElement*>(b.branch))
-      if (b.kind == Kind::kMember) add(be->GetCollectionBranch(), b.source);
-  for (const Binding& b : fBindings) add(b.branch, b.source);
+  fBySlot.assign(fSlots.size(), -1);
+  for (size_t k = 0; k < fBindings.size(); ++k) {
+    Binding& b = fBindings[k];
+    fBySlot[b.slot] = static_cast<int>(k);
+    b.reads.clear();
+    if (b.kind == Kind::kLeaf && b.leaf && b.leaf->GetLeafCount())
+      b.reads.push_back(add(b.leaf->GetLeafCount()->GetBranch(), b.source));
+    if (b.kind == Kind::kMember)
+      if (TBranch* c = static_cast<TBranchElement*>(b.branch)->GetCollectionBranch()) b.reads.push_back(add(c, b.source));
+    if (b.branch) b.reads.push_back(add(b.branch, b.source));
+  }
+  fReadStamp.assign(fRead.size(), -1);
 }
 
 bool TreeBindings::Rebind() {
@@ -406,8 +411,8 @@ void TreeBindings::Update(Binding& b) {
   }
 }
 
-int TreeBindings::Load(Long64_t entry) {
-  if (entry == fLoaded) return 1;
+int TreeBindings::Prepare(Long64_t entry) {
+  ++fStamp;
   fLoaded = -1;
   Source& main = fSources[0];
   Long64_t local = main.tree->LoadTree(entry);
@@ -415,12 +420,12 @@ int TreeBindings::Load(Long64_t entry) {
   bool changed = main.tree->GetTreeNumber() != main.treeNumber;
   main.treeNumber = main.tree->GetTreeNumber();
   main.local = local;
-  bool friendMissing = false;
+  fFriendMissing = false;
   for (size_t k = 1; k < fSources.size(); ++k) {
     Source& s = fSources[k];
     Long64_t l = s.tree->LoadTree(entry);
     if (l < 0) {
-      friendMissing = true;
+      fFriendMissing = true;
       s.local = -1;
       continue;
     }
@@ -431,22 +436,65 @@ int TreeBindings::Load(Long64_t entry) {
   if (changed && !Rebind()) return -1;
   fEntryValue = static_cast<double>(entry);
   fLocalValue = static_cast<double>(local);
-  fEntriesValue = static_cast<double>(main.tree->GetEntriesFast() < TChain::kBigNumber ? main.tree->GetEntriesFast()
-                                                                                       : main.tree->GetEntries());
-  for (size_t i = 0; i < fRead.size(); ++i) {
-    Long64_t l = fSources[fReadSource[i]].local;
-    if (l < 0) continue;
-    if (fRead[i]->GetEntry(l) < 0) return -1;
-  }
-  if (friendMissing) {
+  if (changed || fEntriesValue == 0)
+    fEntriesValue = static_cast<double>(main.tree->GetEntriesFast() < TChain::kBigNumber ? main.tree->GetEntriesFast()
+                                                                                         : main.tree->GetEntries());
+  if (fFriendMissing) {
     for (Binding& b : fBindings)
       if (b.source > 0 && fSources[b.source].local < 0) fSlots[b.slot] = {kZero, 0};
-      else Update(b);
     return 2;
   }
-  for (Binding& b : fBindings) Update(b);
-  fLoaded = entry;
   return 1;
+}
+
+TreeBindings::ReadPlan TreeBindings::Plan(const std::vector<int>& slots) const {
+  ReadPlan p;
+  for (int slot : slots) {
+    if (slot < 0 || slot >= static_cast<int>(fBySlot.size()) || fBySlot[slot] < 0) continue;
+    const Binding& b = fBindings[fBySlot[slot]];
+    for (size_t r : b.reads)
+      if (std::find(p.reads.begin(), p.reads.end(), r) == p.reads.end()) p.reads.push_back(r);
+    p.bindings.push_back(fBySlot[slot]);
+  }
+  return p;
+}
+
+bool TreeBindings::Read(const ReadPlan& plan) {
+  for (size_t r : plan.reads) {
+    if (fReadStamp[r] == fStamp) continue;
+    Long64_t local = fSources[fReadSource[r]].local;
+    if (local < 0) continue;
+    if (fRead[r]->GetEntry(local) < 0) return false;
+    fReadStamp[r] = fStamp;
+  }
+  for (int k : plan.bindings) {
+    Binding& b = fBindings[k];
+    if (b.kind == Kind::kLeaf && !b.array) {
+      const void* p = b.leaf->GetAddress();
+      fSlots[b.slot] = {p ? p : kZero, 1};
+    } else {
+      Update(b);
+    }
+  }
+  return true;
+}
+
+int TreeBindings::Load(Long64_t entry) {
+  if (entry == fLoaded) return 1;
+  int rc = Prepare(entry);
+  if (rc != 1 && rc != 2) return rc;
+  for (Binding& b : fBindings) {
+    Long64_t local = fSources[b.source].local;
+    if (local < 0) continue;
+    for (size_t r : b.reads) {
+      if (fReadStamp[r] == fStamp) continue;
+      if (fRead[r]->GetEntry(local) < 0) return -1;
+      fReadStamp[r] = fStamp;
+    }
+    Update(b);
+  }
+  if (rc == 1) fLoaded = entry;
+  return rc;
 }
 
 }  // namespace rootlite

@@ -31,6 +31,16 @@ class TreeBindings : public expr::Binder {
   // Reads `entry` (a chain's global entry number) of every branch bound.
   // 1: read; 0: past the last entry; 2: a friend lacks it (no values); -1: an error (reported).
   int Load(Long64_t entry);
+  // Load in two steps, for reading only what an expression needs: Prepare(entry)
+  // moves the trees to the entry (same codes as Load), Read(slots) reads the
+  // branches behind those slots not yet read for it (false on a read error).
+  int Prepare(Long64_t entry);
+  struct ReadPlan {
+    std::vector<size_t> reads;   // branches, in order
+    std::vector<int> bindings;   // bindings to update after
+  };
+  ReadPlan Plan(const std::vector<int>& slots) const;
+  bool Read(const ReadPlan& plan);
   const expr::Slot* Slots() const { return fSlots.data(); }
   // Names bound so far, as written.
   std::vector<std::string> BoundNames() const;
@@ -52,6 +62,7 @@ class TreeBindings : public expr::Binder {
     std::vector<int64_t> dims;
     std::vector<uint64_t> buffer;  // decoded members, the count of a collection
     int slot = -1;
+    std::vector<size_t> reads;  // indices in fRead: count branches first
   };
   struct Source {
     TTree* tree = nullptr;  // the tree or chain
@@ -72,6 +83,10 @@ class TreeBindings : public expr::Binder {
   std::vector<expr::Slot> fSlots;
   std::vector<TBranch*> fRead;  // in reading order (count branches first), per source
   std::vector<int> fReadSource;
+  std::vector<Long64_t> fReadStamp;  // the Prepare count at which each branch of fRead was read
+  Long64_t fStamp = 0;
+  bool fFriendMissing = false;
+  std::vector<int> fBySlot;  // binding of each slot
   std::string fProblem;
   double fEntryValue = 0, fEntriesValue = 0, fLocalValue = 0;
   Long64_t fLoaded = -1;
