@@ -46,7 +46,9 @@ class TDirectoryFile : public TDirectory {
 
   // rootlite internals
   rootlite::DirRecord& Record() { return *fRecord; }
-  // Reads the keys list of this directory from the file.
+  // Reads the keys list of this directory from the file. In a recovered file (TFile::kRecovered),
+  // and for a subdirectory whose keys list is damaged (an error, then the file is recovered), the
+  // keys are those the scan of the file's records found for this directory.
   void ReadKeys();
   // Writes the keys list and the directory record (at close). Subdirectories first.
   void WriteKeysAndRecord();
@@ -63,6 +65,10 @@ class TDirectoryFile : public TDirectory {
   bool fModified = false;
 
   friend class TFile;
+
+ private:
+  // The keys its keys list names; throws FormatError when the list cannot be read.
+  void ReadKeysList();
 };
 
 #endif

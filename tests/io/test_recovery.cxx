@@ -511,3 +511,36 @@ TEST(Recovery, UpdateOfARecoveredFileClosesIt) {
     }
   }
 }
+
+// A subdirectory whose keys list is damaged: the file opens as it is, and the directory's keys
+// come from the scan of the records (an error, then ROOT's count).
+TEST(Recovery, DamagedKeysListOfASubdirectory) {
+  testing_rl::ScratchDir dir("recovery");
+  const std::string whole = dir / "whole.root";
+  ASSERT_EQ(testing_rl::RunCommand(WriterCommand(whole, 4)), 0);
+  std::string f = testing_rl::ReadFile(whole);
+  std::vector<KeyInfo> all;
+  long long subKeys = 0;
+  {
+    std::unique_ptr<TFile> in(TFile::Open(whole.c_str()));
+    ASSERT_TRUE(in);
+    all = Keys(in.get());
+    auto* sub = dynamic_cast<TDirectoryFile*>(in->Get("sub"));
+    ASSERT_TRUE(sub);
+    subKeys = sub->GetSeekKeys();
+  }
+  ASSERT_GT(subKeys, 100);
+  PutBe32(f, static_cast<size_t>(subKeys), 0u);  // its length: no record there any more
+  const std::string path = dir / "subdamaged.root";
+  testing_rl::WriteFile(path, f);
+  testing_rl::CaptureDiagnostics diag;
+  std::unique_ptr<TFile> in(TFile::Open(path.c_str()));
+  ASSERT_TRUE(in) << diag.joined();
+  EXPECT_TRUE(diag.messages().empty()) << diag.joined();
+  std::vector<KeyInfo> got = Keys(in.get());
+  EXPECT_EQ(got, all);
+  for (const auto& k : got) CheckObject(in.get(), k);
+  EXPECT_TRUE(in->TestBit(TFile::kRecovered));
+  EXPECT_NE(diag.joined().find("the keys list of directory sub is damaged"), std::string::npos) << diag.joined();
+  EXPECT_NE(diag.joined().find("successfully recovered 2 keys"), std::string::npos) << diag.joined();
+}

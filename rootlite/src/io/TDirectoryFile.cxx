@@ -8,6 +8,7 @@
 #include "TKey.h"
 #include "TROOT.h"
 #include "io/FileImpl.h"
+#include "io/RecordScan.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TDirectoryFile, TDirectory, 5)
@@ -93,6 +94,37 @@ void TDirectoryFile::ReadKeys() {
     return;
   }
   if (fRecord->fSeekKeys <= 0) return;
+  if (fFile == this) {
+    ReadKeysList();  // the file's own: TFile recovers the file when it cannot be read
+    return;
+  }
+  try {
+    ReadKeysList();
+  } catch (const rootlite::IoError&) {
+    throw;
+  } catch (const rootlite::FormatError& e) {
+    // a subdirectory's keys list: its keys are recovered from the file's records
+    Error("ReadKeys", "file %s: the keys list of directory %s is damaged (%s), trying to recover", fFile->GetName(),
+          GetName(), e.what());
+    fKeys->Delete();
+    if (!impl.Recovered()) {
+      rootlite::RecordScan scan = rootlite::ScanRecords(impl);
+      if (!scan.stop.empty())
+        Error("ReadKeys", "file %s: %s: the records after it are not recovered", fFile->GetName(), scan.stop.c_str());
+      impl.SetRecoveredKeys(std::move(scan.keys));
+      fFile->SetBit(TFile::kRecovered);
+    }
+    const auto* found = impl.RecoveredKeys(fRecord->fSeekDir);
+    for (const auto& h : *found) AppendKey(new TKey(h, this));
+    Warning("ReadKeys", "successfully recovered %zu keys", found->size());
+    fRecord->fSeekKeys = 0;
+    fRecord->fNbytesKeys = 0;
+    fModified = true;
+  }
+}
+
+void TDirectoryFile::ReadKeysList() {
+  auto& impl = fFile->Impl();
   std::vector<uint8_t> rec;
   rootlite::KeyHeader kh;
   impl.ReadRecordAt(fRecord->fSeekKeys, fRecord->fNbytesKeys > 0 ? fRecord->fNbytesKeys : 0, kh, rec);
