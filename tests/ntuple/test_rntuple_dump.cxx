@@ -342,3 +342,27 @@ TEST(RNTupleDump, ListingShowsFieldsAndEntries) {
   EXPECT_EQ(Rootls({"-t", in}, &out, &err), 1);
   EXPECT_NE(err.find("cannot read RNTuple ntuple: RNTuple anchor is damaged"), std::string::npos) << err;
 }
+
+// The RNTuple of the wide fixtures (its dumps predate RNTuple reading and hold only the anchor):
+// every value of every entry as JSROOT reads it.
+TEST(RNTupleDump, WideRNTupleReadsAsJsrootReadsIt) {
+  const std::string file =
+      (fs::path(testing_rl::FixturesDir()) / "wide" / "rootfiles" / "ntpl001_staff_rntuple_v1-0-0-0.root").string();
+  if (!fs::exists(file)) GTEST_SKIP() << file << " not found (set ROOTLITE_FIXTURES)";
+  if (!fs::is_directory(RNTUPLE_JSROOT_DIR) || testing_rl::RunCommand("node --version", nullptr, nullptr) != 0)
+    GTEST_SKIP() << "JSROOT (" << RNTUPLE_JSROOT_DIR << ") or node not found";
+  std::string text, err;
+  ASSERT_EQ(testing_rl::RunCommand(std::string("node '") + RNTUPLE_JSROOT_SCRIPT + "' '" + RNTUPLE_JSROOT_DIR + "' '" +
+                                       file + "' Staff",
+                                   &text, &err),
+            0)
+      << err;
+  json want = json::parse(text);
+  std::string out;
+  ASSERT_EQ(Rootls({"--json", file}, &out, &err), 0) << err;
+  json got = json::parse(out)["objects"][0];
+  EXPECT_EQ(got["entries"], 3354);
+  EXPECT_EQ(got["entries"], want["entries"]);
+  EXPECT_EQ(want["data"].size(), 11u);
+  EXPECT_EQ(FirstDiff(want["data"], got["data"], "Staff.data"), "");
+}
