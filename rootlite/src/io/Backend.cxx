@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@ void CheckRange(int64_t pos, size_t n, int64_t size) {
 struct PosixCalls {
   ssize_t Pread(int fd, void* p, size_t n, int64_t at) { return ::pread(fd, p, n, at); }
   ssize_t Pwrite(int fd, const void* p, size_t n, int64_t at) { return ::pwrite(fd, p, n, at); }
+  ssize_t Pwritev(int fd, const iovec* v, int count, int64_t at) { return ::pwritev(fd, v, count, at); }
   int Sync(int fd) { return ::fdatasync(fd); }
   int Close(int fd) { return ::close(fd); }
 };
@@ -56,6 +59,40 @@ class FdBackend : public Backend {
       at += r;
       n -= static_cast<size_t>(r);
     }
+  }
+  bool WriteAt2(int64_t pos, const void* a, size_t na, const void* b, size_t nb, int64_t* failedAt) override {
+    iovec v[2] = {{const_cast<void*>(a), na}, {const_cast<void*>(b), nb}};
+    int first = 0;
+    int64_t at = pos;
+    bool ok = true;
+    while (first < 2) {
+      if (v[first].iov_len == 0) {
+        ++first;
+        continue;
+      }
+      ssize_t r = calls_.Pwritev(fd_, v + first, 2 - first, at);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        ok = false;
+        break;
+      }
+      if (r == 0) {  // no progress and no reason: the device is full
+        errno = ENOSPC;
+        ok = false;
+        break;
+      }
+      at += r;
+      for (size_t left = static_cast<size_t>(r); left > 0 && first < 2;) {
+        size_t take = std::min(left, v[first].iov_len);
+        v[first].iov_base = static_cast<char*>(v[first].iov_base) + take;
+        v[first].iov_len -= take;
+        left -= take;
+        if (v[first].iov_len == 0) ++first;
+      }
+    }
+    if (at > size_) size_ = at;
+    if (!ok && failedAt) *failedAt = at;
+    return ok;
   }
   bool WriteAt(int64_t pos, const void* src, size_t n) override {
     auto* p = static_cast<const char*>(src);
@@ -143,6 +180,17 @@ struct FaultCalls {
       if (n > static_cast<size_t>(shortMax)) n = static_cast<size_t>(shortMax);
     }
     return ::pwrite(fd, p, n, at);
+  }
+  // a write of several buffers: as one, but short writes stop within the first
+  ssize_t Pwritev(int fd, const iovec* v, int count, int64_t at) {
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) total += v[i].iov_len;
+    if (writeAt >= 0 && at + static_cast<int64_t>(total) > writeAt && at <= writeAt) {
+      errno = EIO;
+      return -1;
+    }
+    if (shortMax > 0) return Pwrite(fd, v[0].iov_base, v[0].iov_len, at);
+    return ::pwritev(fd, v, count, at);
   }
   int Sync(int fd) {
     if (syncFails) {

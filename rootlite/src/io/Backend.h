@@ -34,6 +34,19 @@ class Backend {
   // Writes n bytes at pos, growing the file; short writes and interrupted calls are
   // resumed. Returns false on an I/O error (errno set).
   virtual bool WriteAt(int64_t pos, const void* src, size_t n) = 0;
+  // Writes a then b at pos, in one system call where the backend can; false with errno
+  // set (and *failedAt the byte it failed at) as WriteAt.
+  virtual bool WriteAt2(int64_t pos, const void* a, size_t na, const void* b, size_t nb, int64_t* failedAt) {
+    if (!WriteAt(pos, a, na)) {
+      if (failedAt) *failedAt = pos;
+      return false;
+    }
+    if (!WriteAt(pos + static_cast<int64_t>(na), b, nb)) {
+      if (failedAt) *failedAt = pos + static_cast<int64_t>(na);
+      return false;
+    }
+    return true;
+  }
   // Makes what was written durable; false with errno set when the device reports an error.
   virtual bool Flush() { return true; }
   virtual bool Truncate(int64_t size) { return false; }

@@ -312,11 +312,7 @@ int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped,
   if (queue_ && !queue_->Empty()) WritePending();  // records queued before this one come first
   if (writeErrno_ != 0) return 0;
   int64_t at = h.fSeekKey;
-  bool ok = backend_->WriteAt(at, head.data(), head.pos());
-  if (ok) {
-    at += static_cast<int64_t>(keylen);
-    ok = backend_->WriteAt(at, zipped ? zipped : payload, stored);
-  }
+  bool ok = backend_->WriteAt2(at, head.data(), head.pos(), zipped ? zipped : payload, stored, &at);
   if (!ok) {
     int err = errno;
     NoteWriteError(err, Describe(h, what).c_str(), at);
