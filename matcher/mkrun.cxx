@@ -1,6 +1,6 @@
 // beamjoin-mkrun: writes a realistic test-beam run for beamjoin.
 //
-//   beamjoin-mkrun [--dir DIR] [--seed S] [--triggers N] [--track-rate R]
+//   beamjoin-mkrun --dir DIR [--seed S] [--triggers N] [--track-rate R]
 //                  [--noise-tracks R] [--offset O] [--jitter J] [--spacing T]
 //                  [--dead-channels K] [--noise-entries E] [--compression C]
 //                  [--drift D]
@@ -18,17 +18,21 @@
 //                 width; K dead channels get fewer than 10 entries.
 // DIR/truth.txt   the parameters and what a join must find (offset, matched tracks).
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ROptionParser.h"
 #include "TFile.h"
 #include "TH2F.h"
 #include "TROOT.h"
@@ -36,8 +40,13 @@
 
 namespace {
 
+// Beyond these a run cannot finish: 10^9 triggers are some 100 GB of files, and trigger
+// times must stay within the 64-bit clock.
+constexpr long long kMaxTriggers = 1000000000;
+constexpr long long kMaxTime = 1000000000000000LL;  // 10^15 < 2^51
+
 struct Options {
-  std::string dir = ".";
+  std::string dir;
   unsigned long long seed = 1;
   long long triggers = 20000;
   double trackRate = 1.2;
@@ -51,71 +60,62 @@ struct Options {
   double drift = 0;  // counts per 10^6 triggers
 };
 
-void Usage(FILE* f) {
-  std::fprintf(f,
-               "usage: beamjoin-mkrun [--dir DIR] [--seed S] [--triggers N] [--track-rate R]\n"
-               "                      [--noise-tracks R] [--offset O] [--jitter J] [--spacing T]\n"
-               "                      [--dead-channels K] [--noise-entries E] [--compression C]\n"
-               "                      [--drift COUNTS_PER_MILLION_TRIGGERS]\n"
-               "Writes DIR/dut.root, DIR/tp3.root, DIR/noise.root and DIR/truth.txt.\n");
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      Usage(stdout);
-      std::exit(0);
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "beamjoin-mkrun: %s needs a value\n", a.c_str());
-      return false;
-    }
-    const char* v = argv[++i];
-    char* end = nullptr;
-    auto num = [&](auto& dst, auto conv) {
-      dst = conv(v, &end);
-      if (!end || *end) {
-        std::fprintf(stderr, "beamjoin-mkrun: %s needs a number, not '%s'\n", a.c_str(), v);
-        return false;
-      }
-      return true;
-    };
-    auto ll = [](const char* s, char** e) { return std::strtoll(s, e, 10); };
-    auto dd = [](const char* s, char** e) { return std::strtod(s, e); };
-    auto ull = [](const char* s, char** e) { return std::strtoull(s, e, 10); };
-    bool ok = true;
-    if (a == "--dir") o.dir = v;
-    else if (a == "--seed") ok = num(o.seed, ull);
-    else if (a == "--triggers") ok = num(o.triggers, ll) && o.triggers >= 0;
-    else if (a == "--track-rate") ok = num(o.trackRate, dd) && o.trackRate >= 0;
-    else if (a == "--noise-tracks") ok = num(o.noiseTracks, dd) && o.noiseTracks >= 0;
-    else if (a == "--offset") ok = num(o.offset, ll);
-    else if (a == "--drift") ok = num(o.drift, dd) && std::fabs(o.drift) <= 1e6;
-    else if (a == "--jitter") ok = num(o.jitter, ll) && o.jitter >= 0;
-    else if (a == "--spacing") ok = num(o.spacing, ll) && o.spacing > 0;
-    else if (a == "--dead-channels") {
-      long long k;
-      ok = num(k, ll) && k >= 0 && k <= 512;
-      o.deadChannels = static_cast<int>(k);
-    } else if (a == "--noise-entries") {
-      long long e;
-      ok = num(e, ll) && e >= 10;
-      o.noiseEntries = static_cast<int>(e);
-    } else if (a == "--compression") {
-      long long c;
-      ok = num(c, ll) && c >= 0;
-      o.compression = static_cast<int>(c);
-    } else {
-      std::fprintf(stderr, "beamjoin-mkrun: unknown option %s\n", a.c_str());
-      Usage(stderr);
-      return false;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "beamjoin-mkrun: bad value '%s' for %s\n", v, a.c_str());
-      return false;
-    }
+// The options; false with the exit status in `status` when the program ends here (help,
+// version, or a usage error reported).
+bool Parse(int argc, char** argv, Options& o, int& status) {
+  rootlite::ROptionParser p("beamjoin-mkrun",
+                            "--dir DIR [--seed S] [--triggers N] [--track-rate R] [--noise-tracks R]\n"
+                            " [--offset O] [--jitter J] [--spacing T] [--dead-channels K]\n"
+                            " [--noise-entries E] [--compression C] [--drift D]",
+                            "Writes a synthetic test-beam run: DIR/dut.root, DIR/tp3.root, DIR/noise.root and\n"
+                            "DIR/truth.txt (the parameters and what a join must find).");
+  std::string dir;
+  long long deadChannels = o.deadChannels, noiseEntries = o.noiseEntries, compression = o.compression;
+  p.String(0, "dir", "DIR", &dir, "the folder written (made if absent)");
+  p.Action(0, "seed", "S",
+           [&](const char* v) -> std::string {
+             errno = 0;
+             char* end = nullptr;
+             unsigned long long u = std::strtoull(v, &end, 10);
+             // strtoull takes "-1" as 2^64-1: a seed is written without a sign
+             if (!std::isdigit(static_cast<unsigned char>(*v)) || *end || errno == ERANGE)
+               return "needs an integer from 0 to 18446744073709551615, not '" + std::string(v) + "'";
+             o.seed = u;
+             return "";
+           },
+           "the random seed (default 1)");
+  p.Integer(0, "triggers", "N", &o.triggers, 0, kMaxTriggers, "triggers written (default 20000; 1e6 and the like)", true);
+  p.Real(0, "track-rate", "R", &o.trackRate, 0, 1000, "mean tracks per trigger (default 1.2)");
+  p.Real(0, "noise-tracks", "R", &o.noiseTracks, 0, 1000, "mean unrelated tracks per trigger (default 0.3)");
+  p.Integer(0, "offset", "O", &o.offset, -kMaxTime, kMaxTime, "trigger time minus coarse track time (default 301)");
+  p.Integer(0, "jitter", "J", &o.jitter, 0, 1000000, "spread of that difference, +-J (default 1)");
+  p.Integer(0, "spacing", "T", &o.spacing, 1, 1000000000, "mean counts between triggers (default 2000)", true);
+  p.Integer(0, "dead-channels", "K", &deadChannels, 0, 512, "channels with fewer than 10 noise entries (default 4)");
+  p.Integer(0, "noise-entries", "E", &noiseEntries, 10, 100000000, "noise entries per channel (default 2000)", true);
+  p.Integer(0, "compression", "C", &compression, 0, 509, "compression setting, 100*algorithm+level (default 1)");
+  p.Real(0, "drift", "D", &o.drift, -1e6, 1e6, "telescope clock drift, counts per 10^6 triggers (default 0)");
+  std::vector<std::string> args;
+  status = p.Parse(argc, const_cast<const char* const*>(argv), args, std::cout, std::cerr);
+  if (status >= 0) return false;
+  if (!args.empty()) {
+    status = p.UsageError(std::cerr, "unexpected argument " + args[0]);
+    return false;
   }
+  if (dir.empty()) {
+    status = p.UsageError(std::cerr, "give the folder to write (--dir DIR)");
+    return false;
+  }
+  // the telescope's times (coarse << 12 | fine) must fit 64 bits: the run's coarse times stay
+  // below 2^51, with room for the spread of the gaps between triggers
+  if (static_cast<double>(o.triggers) * static_cast<double>(o.spacing) + std::fabs(static_cast<double>(o.offset)) >
+      2251799813685248.0) {
+    status = p.UsageError(std::cerr, "--triggers times --spacing exceeds the telescope's clock (2^51 counts)");
+    return false;
+  }
+  o.dir = dir;
+  o.deadChannels = static_cast<int>(deadChannels);
+  o.noiseEntries = static_cast<int>(noiseEntries);
+  o.compression = static_cast<int>(compression);
   return true;
 }
 
@@ -153,7 +153,7 @@ struct Track {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!Parse(argc, argv, o)) return 2;
+  if (int status = 0; !Parse(argc, argv, o, status)) return status;
   ROOT::EnableImplicitMT();  // baskets zipped on a pool; the files are the same
   std::mt19937_64 rng(o.seed);
   std::uniform_real_distribution<double> uni(0, 1);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "JoinRules.h"
+#include "ROptionParser.h"
 #include "RunReport.h"
 #include "RunTruth.h"
 #include "TError.h"
@@ -19,36 +22,8 @@
 
 namespace {
 
-const char* kUsage =
-    "usage: beamjoin-summary OUTPUT.root [truth.txt] [beamjoin.log]\n"
-    "       beamjoin-summary --report DIR OUTPUT.root [-i dut.root -t tp3.root] [--strict]\n"
-    "  --strict: a report with warnings ends with status 1\n";
-
-int Report(int argc, char** argv) {
-  std::string dir, output, dut, tp3;
-  bool strict = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--strict") {
-      strict = true;
-    } else if ((a == "-i" || a == "-t") && i + 1 < argc) {
-      (a == "-i" ? dut : tp3) = argv[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "beamjoin-summary: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else if (dir.empty()) {
-      dir = a;
-    } else if (output.empty()) {
-      output = a;
-    } else {
-      std::fprintf(stderr, "beamjoin-summary: unexpected argument %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-  }
-  if (dir.empty() || output.empty() || dut.empty() != tp3.empty()) {
-    std::fprintf(stderr, "beamjoin-summary: --report needs DIR and OUTPUT.root, and -i with -t\n%s", kUsage);
-    return 2;
-  }
+int Report(const std::string& dir, const std::string& output, const std::string& dut, const std::string& tp3,
+           bool strict) {
   gErrorIgnoreLevel = std::max(gErrorIgnoreLevel, kWarning);  // not one note per figure written
   RunReport report;
   if (!report.ReadOutput(output)) return 1;
@@ -62,17 +37,35 @@ int Report(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--report") return Report(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "%s", kUsage);
-    return 2;
+  rootlite::ROptionParser p("beamjoin-summary",
+                            "OUTPUT.root [truth.txt] [beamjoin.log]\n"
+                            "--report DIR OUTPUT.root [-i dut.root -t tp3.root] [--strict]",
+                            "What a join found, read back from its output file (with the truth of a generated\n"
+                            "run and beamjoin's log when given); with --report, the run's figures as\n"
+                            "DIR/index.html (warnings also on stderr).");
+  std::string reportDir, dut, tp3;
+  p.String(0, "report", "DIR", &reportDir, "write the report into DIR");
+  p.String('i', "dut", "FILE", &dut, "with --report: the DUT input, for its figures (with -t)");
+  p.String('t', "tp3", "FILE", &tp3, "with --report: the telescope input (with -i)");
+  bool strict = false;
+  p.Flag(0, "strict", &strict, "with --report: a report with warnings ends with status 1");
+  std::vector<std::string> args;
+  if (int status = p.Parse(argc, const_cast<const char* const*>(argv), args, std::cout, std::cerr); status >= 0)
+    return status;
+  if (args.empty()) return p.UsageError(std::cerr, "give the output file of a join");
+  if (!reportDir.empty()) {
+    if (args.size() > 1) return p.UsageError(std::cerr, "unexpected argument " + args[1]);
+    if (dut.empty() != tp3.empty()) return p.UsageError(std::cerr, "--report takes -i with -t: both inputs or neither");
+    return Report(reportDir, args[0], dut, tp3, strict);
   }
-  TFile f(argv[1]);
+  if (!dut.empty() || !tp3.empty() || strict) return p.UsageError(std::cerr, "-i, -t and --strict go with --report");
+  if (args.size() > 3) return p.UsageError(std::cerr, "unexpected argument " + args[3]);
+  TFile f(args[0].c_str());
   if (!f.IsOpen()) return 1;
   TTree* t = nullptr;
   f.GetObject("Clusters", t);
   if (!t) {
-    std::fprintf(stderr, "beamjoin-summary: %s has no tree Clusters\n", argv[1]);
+    std::fprintf(stderr, "beamjoin-summary: %s has no tree Clusters\n", args[0].c_str());
     return 1;
   }
   Int_t n = 0;
@@ -86,16 +79,16 @@ int main(int argc, char** argv) {
     if (n > 0) ++withTracks;
   }
   beamjoin::RunTruth truth;
-  if (argc > 2) {
+  if (args.size() > 1) {
     std::string error;
-    if (!beamjoin::ReadRunTruth(argv[2], truth, error)) {
+    if (!beamjoin::ReadRunTruth(args[1], truth, error)) {
       std::fprintf(stderr, "beamjoin-summary: truth file %s\n", error.c_str());
       return 1;
     }
   }
   std::string offset = "?";
-  if (argc > 3) {
-    std::ifstream in(argv[3]);
+  if (args.size() > 2) {
+    std::ifstream in(args[2]);
     std::string line;
     while (std::getline(in, line))
       if (line.rfind("Resetting time offset to ", 0) == 0) offset = line.substr(25);

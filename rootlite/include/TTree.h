@@ -235,6 +235,28 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   virtual void RemoveFriend(TTree* tree);
   TList* GetListOfFriends() const { return fFriends; }
   virtual TVirtualTreePlayer* GetPlayer();
+  // The clusters (entry ranges flushed together), as ROOT's iterator gives them: each call
+  // returns the first entry of the next cluster (GetEntries() past the last one), and
+  // GetNextEntry() then gives the entry after that cluster.
+  class TClusterIterator {
+   public:
+    TClusterIterator(TTree* tree, Long64_t firstEntry);
+    Long64_t Next();
+    Long64_t operator()() { return Next(); }
+    Long64_t GetStartEntry() const { return fStartEntry; }
+    Long64_t GetNextEntry() const { return fNextEntry; }
+
+   private:
+    // The cluster size where none is recorded: the tree's auto-flush, else estimated from
+    // its compressed size and the default cache (30 MB), as ROOT does.
+    Long64_t GetEstimatedClusterSize();
+    TTree* fTree;
+    size_t fClusterRange = 0;
+    Long64_t fStartEntry = 0;
+    Long64_t fNextEntry = 0;
+    Long64_t fEstimatedSize = -1;
+  };
+  TClusterIterator GetClusterIterator(Long64_t firstentry) { return TClusterIterator(this, firstentry); }
 
   Long64_t GetTotBytes() const { return fTotBytes; }
   Long64_t GetZipBytes() const { return fZipBytes; }

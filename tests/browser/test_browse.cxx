@@ -202,12 +202,12 @@ TEST(Browse, BadArgumentsAndFilesAreRefused) {
     int status;
     std::string message;
   } cases[] = {
-      {"", 2, "no files given"},
+      {"", 2, "give the ROOT files to show"},
       {"--port", 2, "--port needs a value"},
-      {"--port 70000 a.root", 2, "bad value '70000' for --port"},
-      {"--port x a.root", 2, "bad value 'x'"},
-      {"--timeout -1 a.root", 2, "bad value '-1' for --timeout"},
-      {"--read-timeout 0 a.root", 2, "bad value '0' for --read-timeout"},
+      {"--port 70000 a.root", 2, "--port needs an integer from 0 to 65535, not '70000'"},
+      {"--port x a.root", 2, "not 'x'"},
+      {"--timeout -1 a.root", 2, "--timeout needs a number from 0 to 1e+07, not '-1'"},
+      {"--read-timeout 0 a.root", 2, "--read-timeout needs a number from 0.1 to 3600, not '0'"},
       {"--bogus a.root", 2, "unknown option --bogus"},
       {"missing.root", 1, "missing.root is not a file"},
       {".", 1, ". is not a file"},

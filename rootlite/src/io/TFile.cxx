@@ -208,7 +208,12 @@ bool TFile::ReadExisting() {
     rootlite::RBuffer b(hb.data(), hb.size());
     auto& h = impl.Header();
     h.Read(b);
-    if (h.fBEGIN < 64 || h.fBEGIN >= size)
+    // "root" and then a first record that is not at a record offset: another format's bytes
+    if ((h.fBEGIN < 64 || h.fBEGIN >= size) && h.fBEGIN != rootlite::kBEGIN) {
+      Error("Init", "%s not a ROOT file", name.c_str());
+      return false;
+    }
+    if (h.fBEGIN >= size)
       rootlite::ThrowFormat("header gives the first record at offset %d (file of %lld bytes)", h.fBEGIN,
                             static_cast<long long>(size));
     if (h.fEND < h.fBEGIN) rootlite::ThrowFormat("header gives an end (%lld) before the first record", static_cast<long long>(h.fEND));

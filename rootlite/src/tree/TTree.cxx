@@ -54,6 +54,63 @@ char LeafLetter(int code) {
 }
 }  // namespace
 
+// TClusterIterator: ROOT's walk over fClusterRangeEnd / fClusterSize, then fAutoFlush.
+
+TTree::TClusterIterator::TClusterIterator(TTree* tree, Long64_t firstEntry) : fTree(tree) {
+  const auto& ends = fTree->fClusterRangeEnd;
+  if (!ends.empty()) {
+    // the range holding firstEntry: the first whose inclusive end is at or after it
+    fClusterRange = static_cast<size_t>(std::lower_bound(ends.begin(), ends.end(), firstEntry) - ends.begin());
+    Long64_t pedestal = fClusterRange == 0 ? 0 : ends[fClusterRange - 1] + 1;
+    Long64_t autoflush = fClusterRange == ends.size() ? fTree->fAutoFlush
+                         : fClusterRange < fTree->fClusterSize.size() ? fTree->fClusterSize[fClusterRange]
+                                                                       : 0;
+    if (autoflush <= 0) autoflush = GetEstimatedClusterSize();
+    Long64_t inRange = firstEntry - pedestal;
+    fStartEntry = pedestal + inRange - inRange % autoflush;
+  } else if (fTree->fAutoFlush <= 0) {
+    fStartEntry = firstEntry;
+  } else {
+    fStartEntry = firstEntry - firstEntry % fTree->fAutoFlush;
+  }
+  fNextEntry = fStartEntry;
+}
+
+Long64_t TTree::TClusterIterator::GetEstimatedClusterSize() {
+  if (fTree->fAutoFlush > 0) return fTree->fAutoFlush;
+  if (fEstimatedSize > 0) return fEstimatedSize;
+  Long64_t zip = fTree->fZipBytes;
+  if (zip == 0) {
+    fEstimatedSize = std::max<Long64_t>(fTree->GetEntries() - 1, 1);
+  } else {
+    const Long64_t cacheSize = 30000000;  // ROOT's default read cache
+    Long64_t estimate = static_cast<Long64_t>(static_cast<double>(fTree->GetEntries()) * cacheSize / zip);
+    fEstimatedSize = estimate > 0 ? estimate : 1;
+  }
+  return fEstimatedSize;
+}
+
+Long64_t TTree::TClusterIterator::Next() {
+  fStartEntry = fNextEntry;
+  const auto& ends = fTree->fClusterRangeEnd;
+  if (!ends.empty() || fTree->fAutoFlush > 0) {
+    if (fClusterRange < ends.size() && fStartEntry > ends[fClusterRange]) ++fClusterRange;
+    if (fClusterRange >= ends.size()) {
+      fNextEntry += GetEstimatedClusterSize();
+    } else {
+      Long64_t size = fClusterRange < fTree->fClusterSize.size() ? fTree->fClusterSize[fClusterRange] : 0;
+      if (size <= 0) size = GetEstimatedClusterSize();
+      fNextEntry += size;
+      // a partial last cluster of the range: the next begins the next range
+      if (fNextEntry > ends[fClusterRange]) fNextEntry = ends[fClusterRange] + 1;
+    }
+  } else {
+    fNextEntry = fStartEntry + GetEstimatedClusterSize();
+  }
+  if (fNextEntry > fTree->GetEntries()) fNextEntry = fTree->GetEntries();
+  return fStartEntry;
+}
+
 TTree::TTree() {
   fBranches.SetOwner(kTRUE);
   fLeaves.SetOwner(kFALSE);

@@ -1,82 +1,43 @@
 // rootlite-browse [options] FILE...
-// A local web view of ROOT files with JSROOT's browser (see kUsage).
+// A local web view of ROOT files with JSROOT's browser (see --help).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "Browser.h"
 #include "RJsroot.h"
+#include "ROptionParser.h"
 #include "TError.h"
 #include "TFile.h"
 
-namespace {
-const char* kUsage =
-    "usage: rootlite-browse [--port N] [--timeout SECONDS] [--open] [--no-token] [--read-timeout SECONDS]\n"
-    "                       [--html OUT] FILE...\n"
-    "  A local web view of ROOT files with JSROOT's browser: the keys and directories, histograms\n"
-    "  drawn on click (with their stored functions), trees with their branches.\n"
-    "  Serves on 127.0.0.1 only and prints the URL with a token that every request needs (as\n"
-    "  Jupyter does); requests naming another host are refused. Each file is opened once, at start.\n"
-    "  --port N          the port (default: a free one)\n"
-    "  --timeout S       stop after S seconds (default: at Ctrl-C)\n"
-    "  --open            open the page in the desktop's browser (xdg-open), as ROOT's rootbrowse\n"
-    "  --no-token        serve without the token (any local user can then read the files)\n"
-    "  --read-timeout S  a client must send a whole request within S seconds (default 10)\n"
-    "  --html OUT        write one page holding JSROOT and the files, which works without a server\n";
-
-bool Number(const char* s, double& out, double lo, double hi) {
-  char* end = nullptr;
-  out = std::strtod(s, &end);
-  return end != s && !*end && out >= lo && out <= hi;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-  double port = 0, timeout = 0;
+  rootlite::ROptionParser p(
+      "rootlite-browse", "[--port N] [--timeout SECONDS] [--open] [--no-token] [--read-timeout SECONDS]\n"
+                         " [--html OUT] FILE...",
+      "A local web view of ROOT files with JSROOT's browser, as ROOT's rootbrowse: the keys and\n"
+      "directories, histograms drawn on click (with their stored functions), trees with their\n"
+      "branches. Serves on 127.0.0.1 only and prints the URL with a token that every request needs\n"
+      "(as Jupyter does); requests naming another host are refused. Each file is opened once, at start.");
+  long long port = 0;
+  double timeout = 0;
   BrowseSettings settings;
+  bool noToken = false;
+  p.Integer(0, "port", "N", &port, 0, 65535, "the port (default: a free one)");
+  p.Real(0, "timeout", "SECONDS", &timeout, 0, 1e7, "stop after that many seconds (default: at Ctrl-C)");
+  p.Flag(0, "open", &settings.open, "open the page in the desktop's browser (xdg-open), as ROOT's rootbrowse");
+  p.Flag(0, "no-token", &noToken, "serve without the token (any local user can then read the files)");
+  p.Real(0, "read-timeout", "SECONDS", &settings.limits.headSeconds, 0.1, 3600,
+         "a client must send a whole request within that many seconds (default 10)");
   std::string html;
+  p.String(0, "html", "OUT", &html, "write the page, with JSROOT and the files, to OUT instead of serving");
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::printf("%s", kUsage);
-      return 0;
-    }
-    if (a == "--open" || a == "--no-token") {
-      (a == "--open" ? settings.open : settings.token) = a == "--open";
-      continue;
-    }
-    if (a == "--port" || a == "--timeout" || a == "--html" || a == "--read-timeout") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "rootlite-browse: %s needs a value\n%s", a.c_str(), kUsage);
-        return 2;
-      }
-      const char* v = argv[++i];
-      if (a == "--html") {
-        html = v;
-      } else if (a == "--read-timeout") {
-        if (!Number(v, settings.limits.headSeconds, 0.1, 3600)) {
-          std::fprintf(stderr, "rootlite-browse: bad value '%s' for %s\n%s", v, a.c_str(), kUsage);
-          return 2;
-        }
-      } else if (a == "--port" ? !Number(v, port, 0, 65535) || port != static_cast<int>(port)
-                               : !Number(v, timeout, 0, 1e7)) {
-        std::fprintf(stderr, "rootlite-browse: bad value '%s' for %s\n%s", v, a.c_str(), kUsage);
-        return 2;
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "rootlite-browse: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.empty()) {
-    std::fprintf(stderr, "rootlite-browse: no files given\n%s", kUsage);
-    return 2;
-  }
+  if (int status = p.Parse(argc, const_cast<const char* const*>(argv), files, std::cout, std::cerr); status >= 0)
+    return status;
+  if (files.empty()) return p.UsageError(std::cerr, "give the ROOT files to show");
+  settings.token = !noToken;
   // every file must be a readable ROOT file; the browser shows these and nothing else
   for (std::string& f : files) {
     std::error_code ec;

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +38,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "ROptionParser.h"
 
 namespace fs = std::filesystem;
 
@@ -737,12 +740,6 @@ void WriteClass(std::ostream& o, const Class& cl, size_t ci, const std::string& 
     << "  " << (cl.members.empty() ? "nullptr" : p + "members") << ", " << cl.members.size() << "\n};\n";
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: rootlite-dictgen HEADER -o OUT.cxx [-I DIR]... [-D MACRO[=VALUE]]... [--class NAME]...\n"
-               "                        [--decl-file NAME] [--include NAME] [-MF DEPFILE]\n");
-}
-
 // The command line.
 struct Args {
   std::string header, out, declFile, includeAs, depFile;
@@ -750,43 +747,35 @@ struct Args {
   std::set<std::string> wanted;
 };
 
-// Fills `a`; returns -1 to go on, or the exit status (usage printed).
+// Fills `a`; returns -1 to go on, or the exit status (help, version, or a usage error).
 int ParseArgs(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string s = argv[i];
-    auto next = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "rootlite-dictgen: %s needs a value\n", what);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (s == "-o") a.out = next("-o");
-    else if (s == "-I") a.clangArgs.push_back("-I" + next("-I"));
-    else if (s.rfind("-I", 0) == 0) a.clangArgs.push_back(s);
-    else if (s == "-D") a.clangArgs.push_back("-D" + next("-D"));
-    else if (s.rfind("-D", 0) == 0) a.clangArgs.push_back(s);
-    else if (s == "--class") a.wanted.insert(next("--class"));
-    else if (s == "--decl-file") a.declFile = next("--decl-file");
-    else if (s == "--include") a.includeAs = next("--include");
-    else if (s == "-MF") a.depFile = next("-MF");
-    else if (s == "-h" || s == "--help") {
-      Usage();
-      return 0;
-    } else if (!s.empty() && s[0] == '-') {
-      std::fprintf(stderr, "rootlite-dictgen: unknown option %s\n", s.c_str());
-      Usage();
-      return 2;
-    } else if (a.header.empty()) a.header = s;
-    else {
-      Usage();
-      return 2;
-    }
-  }
-  if (a.header.empty() || a.out.empty()) {
-    Usage();
-    return 2;
-  }
+  rootlite::ROptionParser p("rootlite-dictgen",
+                            "HEADER -o OUT.cxx [-I DIR]... [-D MACRO[=VALUE]]... [--class NAME]...\n"
+                            " [--decl-file NAME] [--include NAME] [-MF DEPFILE]",
+                            "Writes the dictionary source of the classes of a header (all of them, or those named\n"
+                            "with --class). Compile it with -fno-access-control.");
+  std::vector<std::string> wanted;
+  p.String('o', "output", "OUT.cxx", &a.out, "the dictionary source written");
+  p.Action('I', "", "DIR", [&](const char* v) { a.clangArgs.push_back(std::string("-I") + v); return std::string(); },
+           "an include folder for parsing the header");
+  p.Action('D', "", "MACRO[=VALUE]", [&](const char* v) { a.clangArgs.push_back(std::string("-D") + v); return std::string(); },
+           "a macro for parsing the header");
+  p.Strings(0, "class", "NAME", &wanted, "a class to describe (default: every class the header defines)");
+  p.String(0, "decl-file", "NAME", &a.declFile, "the header's name as the records give it (default: HEADER)");
+  p.String(0, "include", "NAME", &a.includeAs, "how the output includes the header (default: its absolute path)");
+  p.String(0, "MF", "DEPFILE", &a.depFile, "also write a make rule: OUT.cxx depends on what the header includes\n"
+                                             "(-MF DEPFILE, as compilers spell it)");
+  // -MF, a compiler's spelling, is the long option --MF
+  std::vector<const char*> av(argv, argv + argc);
+  for (auto& s : av)
+    if (std::strcmp(s, "-MF") == 0) s = "--MF";
+  std::vector<std::string> args;
+  if (int status = p.Parse(argc, av.data(), args, std::cout, std::cerr); status >= 0) return status;
+  a.wanted.insert(wanted.begin(), wanted.end());
+  if (args.empty()) return p.UsageError(std::cerr, "give the header");
+  if (args.size() > 1) return p.UsageError(std::cerr, "unexpected argument " + args[1]);
+  if (a.out.empty()) return p.UsageError(std::cerr, "give the output (-o OUT.cxx)");
+  a.header = args[0];
   return -1;
 }
 

@@ -9,19 +9,15 @@
 // read a terminal failed, or an argument failed.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "LineReader.h"
+#include "ROptionParser.h"
 #include "Prompt.h"
 
 namespace {
-void Usage() {
-  std::printf("usage: rootlite [-l] [-b] [-n] [-q] [FILE.root...] [macro.C[(args)]...]\n"
-              "  -l  no banner    -b, -n  accepted for compatibility    -q  quit after the arguments\n"
-              "A C++ prompt; .help lists its commands.\n");
-}
-
 bool EndsWith(const std::string& s, const char* end) {
   size_t n = std::strlen(end);
   return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
@@ -29,24 +25,22 @@ bool EndsWith(const std::string& s, const char* end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool banner = true, quitAfterArgs = false;
+  rootlite::ROptionParser p("rootlite", "[-l] [-b] [-n] [-q] [FILE.root...] [macro.C[(args)]...]",
+                            "A C++ prompt on clang's interpreter, with every rootlite class known, as ROOT's\n"
+                            "root: ROOT files given are opened as _file0, _file1, ...; macros are run as .x runs\n"
+                            "them. Type .help at the prompt for its commands.");
+  bool noBanner = false, batch = false, noLogon = false, quitAfterArgs = false;
+  p.Flag('l', "", &noBanner, "no banner");
+  p.Flag('b', "", &batch, "batch mode (accepted; nothing is drawn on screen anyway)");
+  p.Flag('n', "", &noLogon, "no logon macro (accepted; there is none)");
+  p.Flag('q', "", &quitAfterArgs, "quit after the files and macros of the command line");
+  // ROOT's "-?" is --help
+  std::vector<const char*> av(argv, argv + argc);
+  for (auto& a : av)
+    if (std::strcmp(a, "-?") == 0) a = "--help";
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-l") banner = false;
-    else if (a == "-b" || a == "-n") continue;
-    else if (a == "-q") quitAfterArgs = true;
-    else if (a == "-h" || a == "--help" || a == "-?") {
-      Usage();
-      return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "rootlite: unknown option %s\n", a.c_str());
-      Usage();
-      return 1;
-    } else {
-      args.push_back(a);
-    }
-  }
+  if (int status = p.Parse(argc, av.data(), args, std::cout, std::cerr); status >= 0) return status;
+  const bool banner = !noBanner;
 
   auto prompt = rootlite::Prompt::Create();
   if (!prompt) return 1;

@@ -1,193 +1,447 @@
 #include "Rootls.h"
 
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <fnmatch.h>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "TBranchElement.h"
+#include "RJsonDump.h"
+#include "RNTupleListing.h"
+#include "ROptionParser.h"
+#include "TBranch.h"
 #include "TDirectoryFile.h"
 #include "TError.h"
 #include "TFile.h"
 #include "TKey.h"
-#include "TLeaf.h"
 #include "TROOT.h"
 #include "TTree.h"
-#include "RJsonDump.h"
-#include "RNTupleListing.h"
 
 namespace rootlite {
 
 namespace {
 
-const char* kUsage =
-    "usage: rootls [-l] [-r] [-t] FILE[:PATH]...\n"
-    "       rootls --json FILE [--entries N] [--path PATH]\n"
-    "  (default) list the keys of the file (or of directory PATH): class, name;cycle, title\n"
-    "  -r        recurse into directories\n"
-    "  -t        show trees (entries, branches with their leaf types) and RNTuples (entries, fields with their types)\n"
-    "  --json    print the contents (trees with their values, histograms, RNTuples) as JSON\n"
-    "  A file that was not closed is recovered as ROOT recovers it (a warning, status 0); one that\n"
-    "  is truncated or damaged too, but that is an error (status 1 after listing what was recovered).\n";
+const char* kSynopsis = "[-1clrt] FILE[:PATH]...\n--json FILE[:PATH] [--entries N]";
+const char* kDescription =
+    "Lists the contents of ROOT files, as ROOT's rootls. PATH selects objects and directories;\n"
+    "each of its levels may be a shell pattern (* ? [...]) or name;cycle: file.root:dir/h*.\n"
+    "A file that was not closed is recovered as ROOT recovers it (a warning, status 0); one that\n"
+    "is truncated or damaged too, but that is an error (status 1 after listing what was recovered).";
+const char* kEpilog =
+    "Examples:\n"
+    "  rootls run.root                the keys of run.root, in columns\n"
+    "  rootls -l run.root             class, date, name;cycle and title of each key\n"
+    "  rootls -t run.root:Clusters    the tree Clusters with its branches and clusters\n"
+    "  rootls -r 'run.root:noise/h*'  objects of noise/ whose names begin with h, and below\n"
+    "  rootls --json run.root:hWidthNoise   the histogram as JSON";
 
-struct Args {
-  bool json = false, recurse = false, trees = false, help = false;
+struct Options {
+  bool oneColumn = false, longListing = false, treeListing = false, recursive = false, allCycles = false;
+  bool json = false;
   long long entries = -1;
-  std::string path;
-  std::vector<std::string> files;
-  std::string error;
+  std::string path;  // --path: the object of --json (FILE:PATH does the same)
 };
 
-Args Parse(int argc, const char* const* argv) {
-  Args a;
-  for (int i = 1; i < argc; ++i) {
-    std::string s = argv[i];
-    if (s == "--json") a.json = true;
-    else if (s == "-r" || s == "--recursive") a.recurse = true;
-    else if (s == "-t" || s == "--tree") a.trees = true;
-    else if (s == "-l" || s == "--long") continue;
-    else if (s == "-h" || s == "--help") a.help = true;
-    else if (s == "--entries" || s == "--path") {
-      if (i + 1 >= argc) {
-        a.error = s + " needs a value";
-        return a;
-      }
-      std::string v = argv[++i];
-      if (s == "--path") {
-        a.path = v;
-      } else {
-        char* end = nullptr;
-        a.entries = std::strtoll(v.c_str(), &end, 10);
-        if (!end || *end || a.entries < 0) a.error = "--entries needs a number >= 0, not '" + v + "'";
-      }
-    } else if (!s.empty() && s[0] == '-') {
-      a.error = "unknown option " + s;
-      return a;
-    } else {
-      a.files.push_back(s);
-    }
-  }
-  return a;
+// One key found by a path, with what was found below it.
+struct Node {
+  TKey* key = nullptr;
+  std::string name, cls, path;  // path: in the file, "dir/sub/name"
+  int cycle = 0;
+  TDirectoryFile* dir = nullptr;  // a directory (read when the listing goes into it)
+  std::vector<Node> children;
+};
+
+bool IsDirectoryClass(const std::string& cls) { return cls == "TDirectory" || cls == "TDirectoryFile"; }
+
+bool IsTreeClass(const std::string& cls) {
+  const ClassInfo* info = FindClassInfo(cls.c_str());
+  return info && info->InheritsFrom("TTree");
 }
 
-void ListTree(TTree* t, const std::string& indent, std::ostream& out) {
-  out << indent << "TTree " << t->GetName() << " \"" << t->GetTitle() << "\": " << t->GetEntries() << " entries\n";
-  std::function<void(TObjArray*, std::string)> walk = [&](TObjArray* bs, std::string ind) {
-    for (TObject* o : *bs) {
-      auto* b = static_cast<TBranch*>(o);
-      out << ind << b->GetName();
-      for (TObject* l : *b->GetListOfLeaves()) {
-        auto* lf = static_cast<TLeaf*>(l);
-        std::string type = lf->GetTypeName();
-        if (auto* be = dynamic_cast<TBranchElement*>(b)) type = be->GetTypeName();
-        out << "  " << lf->GetTitle() << " (" << type << ")";
-      }
-      out << "  [" << b->ClassName() << ", " << b->GetEntries() << " entries]\n";
-      walk(b->GetListOfBranches(), ind + "  ");
-    }
-  };
-  walk(t->GetListOfBranches(), indent + "  ");
-}
-
-void ListDir(TDirectoryFile* d, const Args& a, const std::string& indent, std::ostream& out) {
+// The keys of `dir` by name, the newest cycle first.
+std::vector<TKey*> SortedKeys(TDirectoryFile* dir) {
   std::vector<TKey*> keys;
-  for (TObject* k : *d->GetListOfKeys()) keys.push_back(static_cast<TKey*>(k));
-  for (TKey* k : keys) {
-    std::string cls = k->GetClassName();
-    bool isDir = cls == "TDirectory" || cls == "TDirectoryFile";
-    if (a.trees && IsRNTupleKey(k)) {
-      ListRNTuple(k, d, indent, out);
-      continue;
+  for (TObject* k : *dir->GetListOfKeys()) keys.push_back(static_cast<TKey*>(k));
+  std::stable_sort(keys.begin(), keys.end(), [](TKey* a, TKey* b) {
+    int c = std::strcmp(a->GetName(), b->GetName());
+    return c != 0 ? c < 0 : a->GetCycle() > b->GetCycle();
+  });
+  return keys;
+}
+
+// A level of a path: a shell pattern on the name, or name;cycle.
+bool Matches(TKey* k, const std::string& piece) {
+  auto semi = piece.rfind(';');
+  if (semi != std::string::npos && semi + 1 < piece.size() &&
+      piece.find_first_not_of("0123456789", semi + 1) == std::string::npos)
+    return fnmatch(piece.substr(0, semi).c_str(), k->GetName(), 0) == 0 &&
+           k->GetCycle() == std::atoi(piece.c_str() + semi + 1);
+  return fnmatch(piece.c_str(), k->GetName(), 0) == 0;
+}
+
+Node MakeNode(TKey* k, TDirectoryFile* mother, const std::string& motherPath) {
+  Node n;
+  n.key = k;
+  n.name = k->GetName();
+  n.path = motherPath.empty() ? n.name : motherPath + "/" + n.name;
+  n.cls = k->GetClassName();
+  n.cycle = k->GetCycle();
+  if (IsDirectoryClass(n.cls))
+    n.dir = dynamic_cast<TDirectoryFile*>(mother->Get((n.name + ";" + std::to_string(n.cycle)).c_str()));
+  return n;
+}
+
+// Everything below `n` (a directory), for -r.
+void AddAll(Node& n) {
+  if (!n.dir) return;
+  for (TKey* k : SortedKeys(n.dir)) {
+    n.children.push_back(MakeNode(k, n.dir, n.path));
+    AddAll(n.children.back());
+  }
+}
+
+// What FILE:PATH names: the objects at the depth of PATH whose names match it level by
+// level (leaves), and the directories there (listed by their contents). Levels that match
+// nothing (but "*") go to `missing`.
+struct Selection {
+  std::vector<Node> leaves, dirs;
+  std::vector<std::string> missing;
+};
+
+Selection Select(TFile* f, const std::string& path, bool recursive) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) pieces.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  Selection sel;
+  Node top;
+  top.dir = f;
+  top.cls = "TFile";
+  std::vector<Node> level{top};
+  for (size_t depth = 0; depth < pieces.size(); ++depth) {
+    std::vector<Node> next;
+    for (Node& n : level) {
+      if (!n.dir) continue;
+      for (TKey* k : SortedKeys(n.dir))
+        if (Matches(k, pieces[depth])) next.push_back(MakeNode(k, n.dir, n.path));
     }
-    if (a.trees && !isDir) {
-      TObject* o = k->ReadObj();
-      if (auto* t = dynamic_cast<TTree*>(o)) {
-        ListTree(t, indent, out);
-        continue;
+    if (next.empty() && pieces[depth] != "*") {
+      std::string upTo;
+      for (size_t i = 0; i <= depth; ++i) upTo += (i ? "/" : "") + pieces[i];
+      sel.missing.push_back(upTo);
+    }
+    level = std::move(next);
+  }
+  for (Node& n : level) {
+    if (n.dir) {
+      for (TKey* k : SortedKeys(n.dir)) {
+        n.children.push_back(MakeNode(k, n.dir, n.path));
+        if (recursive) AddAll(n.children.back());
       }
-    }
-    out << indent << cls << "  " << k->GetName() << ";" << k->GetCycle() << "  \"" << k->GetTitle() << "\"\n";
-    if (isDir && a.recurse) {
-      if (auto* sub = dynamic_cast<TDirectoryFile*>(d->Get(k->GetName()))) ListDir(sub, a, indent + "  ", out);
+      sel.dirs.push_back(std::move(n));
+    } else {
+      sel.leaves.push_back(std::move(n));
     }
   }
+  std::stable_sort(sel.leaves.begin(), sel.leaves.end(), [](const Node& a, const Node& b) {
+    return a.name != b.name ? a.name < b.name : a.path != b.path ? a.path < b.path : a.cycle > b.cycle;
+  });
+  return sel;
+}
+
+// Where the output goes: a terminal's width and colours, else 80 columns ($COLUMNS if set).
+struct Terminal {
+  int width = 80;
+  bool colour = false;
+};
+
+Terminal TerminalOf(std::ostream& out) {
+  Terminal t;
+  if (&out == &std::cout && ::isatty(STDOUT_FILENO)) {
+    winsize w{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) t.width = w.ws_col;
+    t.colour = true;
+  } else if (const char* c = std::getenv("COLUMNS")) {
+    int n = std::atoi(c);
+    if (n > 0) t.width = n;
+  }
+  return t;
+}
+
+const char* kBold = "\x1B[1m";
+const char* kBlue = "\x1B[34m";
+const char* kGreen = "\x1B[32m";
+const char* kNone = "\x1B[0m";
+
+std::string Pad(const std::string& s, size_t width) { return s.size() >= width ? s : s + std::string(width - s.size(), ' '); }
+
+// A key's date as rootls prints it: "Jun 30 23:59 2018 " (TDatime packing, local time).
+std::string KeyDate(UInt_t datime) {
+  static const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  unsigned year = (datime >> 26) + 1995, month = (datime >> 22) & 0xF, day = (datime >> 17) & 0x1F;
+  unsigned hour = (datime >> 12) & 0x1F, minute = (datime >> 6) & 0x3F;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %02u %02u:%02u %u ", month >= 1 && month <= 12 ? kMonths[month - 1] : "???", day,
+                hour, minute, year);
+  return buf;
+}
+
+class Printer {
+ public:
+  Printer(const Options& o, std::ostream& out, std::ostream& err) : o_(o), out_(out), err_(err), term_(TerminalOf(out)) {}
+
+  void List(const std::vector<const Node*>& nodes, int indent, size_t minName = 0, size_t minClass = 0) {
+    if (o_.longListing || o_.treeListing) Long(nodes, indent, minName, minClass);
+    else Columns(nodes, indent);
+  }
+
+ private:
+  static std::vector<const Node*> Children(const Node& n) {
+    std::vector<const Node*> v;
+    for (const Node& c : n.children) v.push_back(&c);
+    return v;
+  }
+  std::string Colour(const char* c) const { return term_.colour ? c : ""; }
+
+  // class, date, name;cycle, "title", as `ls -l`
+  void Long(const std::vector<const Node*>& nodes, int indent, size_t minName, size_t minClass) {
+    size_t nameW = 0, classW = 0;
+    for (const Node* n : nodes) {
+      nameW = std::max(nameW, n->name.size());
+      classW = std::max(classW, n->cls.size());
+    }
+    nameW = std::max(minName, nameW + 2);
+    classW = std::max(minClass, classW + 2);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = *nodes[i];
+      const char* note = "";
+      bool sameAsPrev = i > 0 && nodes[i - 1]->path == n.path;
+      bool sameAsNext = i + 1 < nodes.size() && nodes[i + 1]->path == n.path;
+      if (sameAsPrev) note = " [backup cycle]";
+      else if (sameAsNext) note = " [current cycle]";
+      out_ << std::string(indent, ' ') << Colour(kBold) << Pad(n.cls, classW) << Colour(kNone) << KeyDate(n.key->GetDatime())
+           << Pad(n.name + ";" + std::to_string(n.cycle), nameW) << " \"" << n.key->GetTitle() << "\"" << note << "\n";
+      if (o_.treeListing && IsRNTupleKey(n.key)) {
+        if (!ListRNTuple(n.key, n.key->GetMotherDir(), std::string(indent + 2, ' '), out_)) failed_ = true;
+      } else if (o_.treeListing && IsTreeClass(n.cls)) {
+        if (auto* t = dynamic_cast<TTree*>(n.key->ReadObj())) {
+          Branches(*t->GetListOfBranches(), indent + 2);
+          Clusters(*t, indent + 2);
+        } else {
+          err_ << "rootls: cannot read tree " << n.name << ";" << n.cycle << "\n";
+          failed_ = true;
+        }
+      }
+      if (o_.recursive && n.dir) Long(Children(n), indent + 2, nameW - 2, classW - 2);
+    }
+  }
+
+  // name, "title", total bytes; sub-branches below, as rootls -t
+  void Branches(const TObjArray& branches, int indent) {
+    size_t nameW = 0, titleW = 0;
+    for (TObject* o : branches) {
+      nameW = std::max(nameW, std::strlen(o->GetName()));
+      titleW = std::max(titleW, std::strlen(o->GetTitle()));
+    }
+    for (TObject* o : branches) {
+      auto* b = static_cast<TBranch*>(o);
+      out_ << std::string(indent, ' ') << Pad(b->GetName(), nameW + 2)
+           << Pad(std::string("\"") + b->GetTitle() + "\"", titleW + 4) << b->GetTotBytes() << "\n";
+      Branches(*b->GetListOfBranches(), indent + 2);
+    }
+  }
+
+  void Clusters(TTree& t, int indent) {
+    std::string pad(indent, ' ');
+    out_ << pad << Colour(kBold) << "Cluster INCLUSIVE ranges:\n" << Colour(kNone);
+    auto it = t.GetClusterIterator(0);
+    long long n = 0;
+    for (Long64_t start = it(); start < t.GetEntries(); start = it(), ++n)
+      out_ << pad << " - # " << n << ": [" << start << ", " << it.GetNextEntry() - 1 << "]\n";
+    out_ << pad << Colour(kBold) << "The total number of clusters is " << n << "\n" << Colour(kNone);
+  }
+
+  // names in columns, as `ls`: one name per key (per cycle with -c), directories blue and
+  // trees green on a terminal; with -r a directory's contents follow it, indented
+  void Columns(const std::vector<const Node*>& all, int indent) {
+    std::vector<const Node*> nodes;
+    for (const Node* n : all)
+      if (o_.allCycles || nodes.empty() || nodes.back()->path != n->path) nodes.push_back(n);
+    if (nodes.empty()) return;
+    auto label = [&](const Node* n) { return o_.allCycles ? n->name + ";" + std::to_string(n->cycle) : n->name; };
+    const int width = term_.width - indent, gap = 2;
+    size_t minW = SIZE_MAX, maxW = 0;
+    for (const Node* n : nodes) {
+      minW = std::min(minW, label(n).size() + gap);
+      maxW = std::max(maxW, label(n).size() + gap);
+    }
+    size_t ncol = 1;
+    std::vector<size_t> colW{1};
+    if (!o_.oneColumn && static_cast<int>(maxW) <= width) {
+      ncol = std::min(nodes.size(), static_cast<size_t>(width) / minW);
+      for (;; --ncol) {
+        colW.assign(ncol, 0);
+        for (size_t j = 0; j < nodes.size(); ++j) colW[j % ncol] = std::max(colW[j % ncol], label(nodes[j]).size() + gap);
+        size_t total = 0;
+        for (size_t w : colW) total += w;
+        if (total <= static_cast<size_t>(width) || ncol == 1) break;
+      }
+    }
+    size_t col = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Node* n = nodes[i];
+      bool opens = o_.recursive && n->dir && !n->children.empty();
+      bool nextOpens = o_.recursive && i + 1 < nodes.size() && nodes[i + 1]->dir && !nodes[i + 1]->children.empty();
+      bool last = (col + 1) % ncol == 0 || i + 1 == nodes.size() || opens || nextOpens;
+      if (col == 0) out_ << std::string(indent, ' ');
+      std::string text = label(n);
+      std::string colour = n->dir ? Colour(kBlue) : IsTreeClass(n->cls) ? Colour(kGreen) : "";
+      out_ << colour << text << (colour.empty() ? "" : Colour(kNone));
+      if (last) {
+        out_ << "\n";
+        col = 0;
+      } else {
+        out_ << std::string(colW[col % ncol] - text.size(), ' ');
+        ++col;
+      }
+      if (opens) Columns(Children(*n), indent + 2);
+    }
+  }
+
+ public:
+  bool failed_ = false;
+
+ private:
+  const Options& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Terminal term_;
+};
+
+// FILE[:PATH]: the file is what precedes the first ':', unless the whole argument names a file.
+std::pair<std::string, std::string> SplitSource(const std::string& arg) {
+  auto colon = arg.find(':');
+  struct stat st;
+  if (colon == std::string::npos || ::stat(arg.c_str(), &st) == 0) return {arg, ""};
+  return {arg.substr(0, colon), arg.substr(colon + 1)};
+}
+
+int Json(const Options& o, const std::string& fname, std::string dpath, std::ostream& out, std::ostream& err) {
+  ScopedDiagnostics diag(&err, "rootls");
+  std::unique_ptr<TFile> f(TFile::Open(fname.c_str(), "READ"));
+  if (!f) {
+    if (!diag.HasErrors()) err << "rootls: cannot open " << fname << "\n";
+    return 1;
+  }
+  while (!dpath.empty() && dpath[0] == '/') dpath.erase(0, 1);
+  JsonDumpOptions opt;
+  opt.entries = o.entries;
+  RJsonDump dump(opt);
+  if (dpath.empty()) {
+    dump.AddDirectory(f.get());
+  } else {
+    auto slash = dpath.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : dpath.substr(0, slash);
+    std::string name = slash == std::string::npos ? dpath : dpath.substr(slash + 1);
+    Short_t cycle;
+    std::string bare;
+    TDirectory::DecodeNameCycle(name.c_str(), bare, cycle);
+    auto* d = dynamic_cast<TDirectoryFile*>(dir.empty() ? static_cast<TDirectory*>(f.get()) : f->GetDirectory(dir.c_str()));
+    TKey* k = d ? d->GetKey(bare.c_str(), cycle) : nullptr;
+    if (!k) {
+      err << "rootls: " << fname << ": no object " << dpath << "\n";
+      return 1;
+    }
+    dump.AddKey(k, d, dir.empty() ? bare : dir + "/" + bare);
+  }
+  int status = 0;
+  for (const std::string& e : dump.Errors()) err << "rootls: " << fname << ": " << e << "\n";
+  for (const std::string& m : diag.Errors()) dump.AddError(m);
+  if (!dump.Errors().empty()) status = 1;
+  dump.Write(out);
+  return status;
 }
 
 }  // namespace
 
 int RunRootls(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  Args a = Parse(argc, argv);
-  if (a.help) {
-    out << kUsage;
-    return 0;
+  Options o;
+  ROptionParser p("rootls", kSynopsis, kDescription);
+  p.Flag('1', "oneColumn", &o.oneColumn, "one name per line");
+  p.Flag('c', "allCycles", &o.allCycles, "every cycle of a name (name;cycle), not the newest only");
+  p.Flag('l', "longListing", &o.longListing, "long listing: class, date, name;cycle and title of each key");
+  p.Flag('t', "treeListing", &o.treeListing,
+         "long listing, with the branches and clusters of each tree and the fields of each RNTuple");
+  p.Flag('r', "recursiveListing", &o.recursive, "go into directories, and theirs");
+  p.Flag(0, "json", &o.json, "print the contents (trees with their values, histograms) as JSON");
+  p.Integer(0, "entries", "N", &o.entries, 0, LLONG_MAX, "with --json: at most N entries of each tree", true);
+  p.String(0, "path", "PATH", &o.path, "with --json: the object PATH of the file (as FILE:PATH)");
+  p.Epilog(kEpilog);
+  std::vector<std::string> args;
+  if (int status = p.Parse(argc, argv, args, out, err); status >= 0) return status;
+  if (args.empty()) return p.UsageError(err, "give a file");
+  if (o.json) {
+    if (args.size() != 1) return p.UsageError(err, "--json takes one file");
+    auto [fname, dpath] = SplitSource(args[0]);
+    return Json(o, fname, o.path.empty() ? dpath : o.path, out, err);
   }
-  if (!a.error.empty() || a.files.empty() || (a.json && a.files.size() != 1)) {
-    err << "rootls: " << (a.error.empty() ? "give one file" : a.error) << "\n" << kUsage;
-    return 2;
+
+  struct Source {
+    std::string file, path;
+  };
+  std::vector<Source> sources;
+  for (const std::string& a : args) {
+    auto [file, path] = SplitSource(a);
+    sources.push_back({file, path});
   }
-  // diagnostics from the library go to `err` instead of stderr
-  rootlite::ScopedDiagnostics diag(&err, "rootls");
+  std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.file < b.file; });
+
+  ScopedDiagnostics diag(&err, "rootls");
   int status = 0;
-  for (const std::string& spec : a.files) {
-    std::string fname = spec, dpath = a.path;
-    auto colon = spec.find(':');
-    if (colon != std::string::npos && dpath.empty()) {
-      fname = spec.substr(0, colon);
-      dpath = spec.substr(colon + 1);
-      while (!dpath.empty() && dpath[0] == '/') dpath.erase(0, 1);
-    }
+  const bool many = sources.size() > 1;
+  const int outer = many ? 2 : 0;
+  for (const Source& s : sources) {
     diag.Clear();
-    TFile* f = TFile::Open(fname.c_str(), "READ");
+    std::unique_ptr<TFile> f(TFile::Open(s.file.c_str(), "READ"));
     if (!f) {
-      if (!diag.HasErrors()) err << "rootls: cannot open " << fname << "\n";
+      if (!diag.HasErrors()) err << "rootls: cannot open " << s.file << "\n";
       status = 1;
       continue;
     }
-    if (a.json) {
-      JsonDumpOptions opt;
-      opt.entries = a.entries;
-      RJsonDump dump(opt);
-      if (dpath.empty()) {
-        dump.AddDirectory(f);
-      } else {
-        std::string name, dir;
-        auto slash = dpath.rfind('/');
-        dir = slash == std::string::npos ? "" : dpath.substr(0, slash);
-        name = slash == std::string::npos ? dpath : dpath.substr(slash + 1);
-        Short_t cycle;
-        std::string bare;
-        TDirectory::DecodeNameCycle(name.c_str(), bare, cycle);
-        auto* d = dynamic_cast<TDirectoryFile*>(dir.empty() ? static_cast<TDirectory*>(f) : f->GetDirectory(dir.c_str()));
-        TKey* k = d ? d->GetKey(bare.c_str(), cycle) : nullptr;
-        if (!k) {
-          err << "rootls: " << fname << ": no object " << dpath << "\n";
-          delete f;
-          status = 1;
-          continue;
-        }
-        std::string p = dir.empty() ? bare : dir + "/" + bare;
-        dump.AddKey(k, d, p);
-      }
-      for (const std::string& e : dump.Errors()) err << "rootls: " << fname << ": " << e << "\n";
-      for (const std::string& m : diag.Errors()) dump.AddError(m);
-      if (!dump.Errors().empty()) status = 1;
-      dump.Write(out);
-    } else {
-      TDirectoryFile* d = f;
-      if (!dpath.empty()) {
-        d = dynamic_cast<TDirectoryFile*>(f->GetDirectory(dpath.c_str()));
-        if (!d) {
-          err << "rootls: " << fname << ": no directory " << dpath << "\n";
-          delete f;
-          status = 1;
-          continue;
-        }
-      }
-      if (a.files.size() > 1) out << fname << ":\n";
-      ListDir(d, a, a.files.size() > 1 ? "  " : "", out);
-      if (diag.HasErrors()) status = 1;
+    Selection sel = Select(f.get(), s.path, o.recursive);
+    for (const std::string& m : sel.missing) {
+      err << "rootls: '" << s.file << ":" << m << "' matches no objects\n";
+      status = 1;
     }
-    delete f;
+    if (many) out << s.file << " :\n";
+    Printer printer(o, out, err);
+    std::vector<const Node*> leaves;
+    for (const Node& n : sel.leaves) leaves.push_back(&n);
+    printer.List(leaves, outer);
+    const bool headed = sel.dirs.size() + sel.leaves.size() > 1;
+    for (const Node& d : sel.dirs) {
+      if (headed) {
+        out << std::string(outer, ' ') << (d.key ? d.path : s.file) << " :\n";
+      }
+      std::vector<const Node*> children;
+      for (const Node& c : d.children) children.push_back(&c);
+      printer.List(children, outer + (headed ? 2 : 0));
+    }
+    if (printer.failed_ || diag.HasErrors()) status = 1;
   }
   return status;
 }
