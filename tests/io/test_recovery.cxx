@@ -238,8 +238,8 @@ TEST(Recovery, RootlsAndRootcpOfATruncatedFile) {
   EXPECT_EQ(Rootls(cut, &out, &err), 1);
   EXPECT_NE(err.find("is truncated at"), std::string::npos) << err;
   EXPECT_NE(err.find("successfully recovered 7 keys"), std::string::npos) << err;
-  for (const char* k : {"TTree  t;", "TH1F  h0;1", "TH1F  h2;1", "TDirectory  sub;1", "TH1F  h1;1", "TH1F  h3;1"})
-    EXPECT_NE(out.find(k), std::string::npos) << k << "\n" << out;
+  // rootls -r: every key recovered, the directory's own below it
+  EXPECT_EQ(out, "h0  h2\nsub\n  h1  h3\nt\n");
   const std::string copy = dir / "copy.root";
   EXPECT_EQ(Rootcp(cut, copy, &err), 1);
   EXPECT_NE(err.find("holds what was recovered"), std::string::npos) << err;
@@ -304,7 +304,7 @@ TEST(Recovery, DamagedKeysListOrFreeSegments) {
     }
     std::string out, err;
     EXPECT_EQ(Rootls(path, &out, &err), 1) << err;
-    EXPECT_NE(out.find("TH1F  h3;1"), std::string::npos) << out;
+    EXPECT_NE(out.find("  h1  h3\n"), std::string::npos) << out;  // sub/h3 among the recovered keys
   }
 }
 
