@@ -324,15 +324,22 @@ TEST(RNTupleDump, ListingShowsFieldsAndEntries) {
   REQUIRE_RNTUPLE_FIXTURES();
   std::string out, err;
   ASSERT_EQ(Rootls({"-t", "-r", (RNTupleDir() / "rntuple-uproot-uncompressed.root").string()}, &out, &err), 0) << err;
+  // rootls's long listing (class, date, name;cycle, title; sorted by name), each RNTuple's
+  // listing indented below its key
   EXPECT_EQ(out,
-            "RNTuple first \"\": 120 entries, 2 clusters\n"
-            "  i (std::int32_t)\n  d (double)\n  s (std::string)\n  rec (untyped)\n    a (std::int64_t)\n"
-            "    b (std::vector<std::int64_t>)\n      _0 (std::int64_t)\n"
-            "RNTuple second \"\": 120 entries, 2 clusters\n  flag (bool)\n  u64 (std::uint64_t)\n"
-            "RNTuple empty \"\": 0 entries, 0 clusters\n  i (std::int32_t)\n  v (std::vector<double>)\n    _0 (double)\n"
-            "TDirectory  folder;1  \"folder\"\n"
-            "  RNTuple inner \"\": 25 entries, 2 clusters\n    id (std::int16_t)\n    w (std::vector<std::int32_t>)\n"
-            "      _0 (std::int32_t)\n");
+            "ROOT::RNTuple  Jan 01 23:53 2027 empty;1  \"empty\"\n"
+            "  RNTuple empty \"\": 0 entries, 0 clusters\n    i (std::int32_t)\n    v (std::vector<double>)\n"
+            "      _0 (double)\n"
+            "ROOT::RNTuple  Jan 01 23:53 2027 first;1  \"first\"\n"
+            "  RNTuple first \"\": 120 entries, 2 clusters\n"
+            "    i (std::int32_t)\n    d (double)\n    s (std::string)\n    rec (untyped)\n      a (std::int64_t)\n"
+            "      b (std::vector<std::int64_t>)\n        _0 (std::int64_t)\n"
+            "TDirectory     Jan 01 23:53 2027 folder;1 \"folder\"\n"
+            "  ROOT::RNTuple  Jan 01 23:53 2027 inner;1 \"inner\"\n"
+            "    RNTuple inner \"\": 25 entries, 2 clusters\n      id (std::int16_t)\n"
+            "      w (std::vector<std::int32_t>)\n        _0 (std::int32_t)\n"
+            "ROOT::RNTuple  Jan 01 23:53 2027 second;1 \"second\"\n"
+            "  RNTuple second \"\": 120 entries, 2 clusters\n    flag (bool)\n    u64 (std::uint64_t)\n");
   std::string bytes = testing_rl::ReadFile((RNTupleDir() / "test_int_vfloat_tlv_vtlv_rntuple_v1-0-0-0.root").string());
   Parts p = Locate((RNTupleDir() / "test_int_vfloat_tlv_vtlv_rntuple_v1-0-0-0.root").string(), "ntuple");
   bytes[p.anchor + 6 + 8 + 7] ^= 1;
