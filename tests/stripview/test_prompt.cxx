@@ -528,3 +528,27 @@ TEST(Prompt, MacrosReloadedAndCompiled) {
   EXPECT_EQ(r.out.find("creating shared library", first + 1), std::string::npos) << "the library was built twice";
   EXPECT_NE(r.err.find("redefinition of 'f'"), std::string::npos) << r.err;
 }
+
+// .class lists any class the interpreter knows, not only those of loaded
+// dictionaries; .class alone lists every class of rootlite's headers.
+TEST(Prompt, ClassListingsForEveryClass) {
+  testing_rl::ScratchDir dir("prompt");
+  PromptRun r = Prompt(dir,
+                       ".class TNamed\n"
+                       ".class TH1F\n"
+                       "struct Mine { int a; double b; int Get() const { return a; } };\n"
+                       ".class Mine\n"
+                       ".class\n"
+                       ".class NoSuchClass\n"
+                       "1+1\n.q\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  ExpectInOrder(r.out, {"class TNamed\nSIZE: 80 FILE: TNamed.h", "List of base classes", "public:    TObject\n",
+                        "List of member variables", "protected: std::string fName\n",
+                        "List of member functions", "virtual const char * TNamed::GetName() const\n",
+                        "class TH1F\n", "TH1F::TH1F(const char * name, const char * title, Int_t nbins, Double_t xlow, "
+                        "Double_t xup)\n",
+                        "class Mine\nSIZE: 16 ", "0x0        public:    int a\n", "0x8        public:    double b\n",
+                        "int Mine::Get() const\n", "Classes of the rootlite headers\n", "TH1F\n", "TTree\n",
+                        "(int) 2\n"});
+  EXPECT_NE(r.err.find("class NoSuchClass is not known"), std::string::npos) << r.err;
+}

@@ -19,6 +19,9 @@
 #include "clang/AST/ASTContext.h"
 #include "clang/AST/ASTMutationListener.h"
 #include "clang/AST/Decl.h"
+#include "clang/AST/DeclCXX.h"
+#include "clang/AST/RecordLayout.h"
+#include "clang/Sema/Lookup.h"
 #include "clang/AST/DeclContextInternals.h"
 #include "clang/AST/PrettyPrinter.h"
 #include "clang/AST/Type.h"
@@ -867,6 +870,141 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     if (v.isManuallyAlloc()) fImpl->kept.push_back(std::make_unique<clang::Value>(v));
   }
   return r;
+}
+
+namespace {
+
+const char* AccessText(clang::AccessSpecifier a) {
+  switch (a) {
+    case clang::AS_private: return "private:";
+    case clang::AS_protected: return "protected:";
+    default: return "public:";
+  }
+}
+
+// The class a (maybe qualified) name designates, with its definition; null
+// when there is none.
+const clang::CXXRecordDecl* FindClass(clang::Sema& sema, const std::string& name) {
+  clang::ASTContext& ctx = sema.getASTContext();
+  clang::DeclContext* dc = ctx.getTranslationUnitDecl();
+  size_t at = name.compare(0, 2, "::") == 0 ? 2 : 0;
+  const clang::NamedDecl* found = nullptr;
+  while (at <= name.size()) {
+    size_t next = name.find("::", at);
+    std::string part = name.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    if (part.empty() || part.find_first_of("<> *&") != std::string::npos) return nullptr;
+    clang::LookupResult r(sema, clang::DeclarationName(&ctx.Idents.get(part)), clang::SourceLocation(),
+                          clang::Sema::LookupOrdinaryName);
+    if (!sema.LookupQualifiedName(r, dc) || !r.isSingleResult()) return nullptr;
+    found = r.getFoundDecl();
+    if (const auto* td = llvm::dyn_cast<clang::TypedefNameDecl>(found))
+      if (const auto* rd = td->getUnderlyingType()->getAsCXXRecordDecl()) found = rd;
+    if (next == std::string::npos) break;
+    dc = llvm::dyn_cast<clang::DeclContext>(const_cast<clang::NamedDecl*>(found));
+    if (!dc) return nullptr;
+    at = next + 2;
+  }
+  const auto* rd = llvm::dyn_cast_or_null<clang::CXXRecordDecl>(found);
+  return rd ? rd->getDefinition() : nullptr;
+}
+
+}  // namespace
+
+std::string ClangInterpreter::ClassListing(const std::string& name) {
+  clang::CompilerInstance* ci = fImpl->interp->getCompilerInstance();
+  clang::Sema& sema = ci->getSema();
+  clang::ASTContext& ctx = sema.getASTContext();
+  const clang::CXXRecordDecl* rd = FindClass(sema, name);
+  if (!rd || rd->isInvalidDecl() || rd->isDependentType()) return "";
+  clang::SourceManager& sm = ci->getSourceManager();
+  auto where = [&](const clang::Decl* d, std::string* file) {
+    clang::PresumedLoc pl = sm.getPresumedLoc(sm.getExpansionLoc(d->getLocation()));
+    *file = pl.isValid() ? pl.getFilename() : "";
+    size_t slash = file->rfind('/');
+    if (slash != std::string::npos) *file = file->substr(slash + 1);
+    return pl.isValid() ? static_cast<int>(pl.getLine()) : 0;
+  };
+  clang::PrintingPolicy policy = ctx.getPrintingPolicy();
+  policy.SuppressTagKeyword = true;
+  policy.SuppressUnwrittenScope = true;
+  const clang::ASTRecordLayout& layout = ctx.getASTRecordLayout(rd);
+  std::string out, file;
+  char line[1024];
+  int declLine = where(rd, &file);
+  out += "class " + rd->getQualifiedNameAsString() + "\n";
+  std::snprintf(line, sizeof line, "SIZE: %lld FILE: %s LINE: %d\n", static_cast<long long>(layout.getSize().getQuantity()),
+                file.c_str(), declLine);
+  out += line;
+  if (rd->getNumBases() > 0) {
+    out += "List of base classes --------------------------------------------------------\n";
+    for (const clang::CXXBaseSpecifier& b : rd->bases()) {
+      const clang::CXXRecordDecl* base = b.getType()->getAsCXXRecordDecl();
+      long long offset = base && !b.isVirtual() ? layout.getBaseClassOffset(base).getQuantity() : 0;
+      std::snprintf(line, sizeof line, "%-16s %4d 0x%-8llx %-10s %s%s\n", file.c_str(), declLine,
+                    static_cast<unsigned long long>(offset), AccessText(b.getAccessSpecifier()),
+                    b.isVirtual() ? "virtual " : "", b.getType().getAsString(policy).c_str());
+      out += line;
+    }
+  }
+  out += "List of member variables --------------------------------------------------\n";
+  for (const clang::FieldDecl* f : rd->fields()) {
+    std::string ffile;
+    int fl = where(f, &ffile);
+    unsigned long long offset = layout.getFieldOffset(f->getFieldIndex()) / ctx.getCharWidth();
+    std::snprintf(line, sizeof line, "%-16s %4d 0x%-8llx %-10s %s %s\n", ffile.c_str(), fl, offset,
+                  AccessText(f->getAccess()), f->getType().getAsString(policy).c_str(), f->getNameAsString().c_str());
+    out += line;
+  }
+  for (const clang::Decl* d : rd->decls()) {
+    const auto* v = llvm::dyn_cast<clang::VarDecl>(d);
+    if (!v || !v->isStaticDataMember()) continue;
+    std::string ffile;
+    int fl = where(v, &ffile);
+    std::snprintf(line, sizeof line, "%-16s %4d 0x%-8x %-10s static %s %s\n", ffile.c_str(), fl, 0,
+                  AccessText(v->getAccess()), v->getType().getAsString(policy).c_str(), v->getNameAsString().c_str());
+    out += line;
+  }
+  out += "List of member functions :---------------------------------------------------\n";
+  for (const clang::Decl* d : rd->decls()) {
+    const clang::FunctionDecl* fd = llvm::dyn_cast<clang::FunctionDecl>(d);
+    if (const auto* ft = llvm::dyn_cast<clang::FunctionTemplateDecl>(d)) fd = ft->getTemplatedDecl();
+    if (!fd || fd->isImplicit()) continue;
+    std::string proto = fd->getReturnType().getAsString(policy) + " " + fd->getQualifiedNameAsString() + "(";
+    if (llvm::isa<clang::CXXConstructorDecl>(fd) || llvm::isa<clang::CXXDestructorDecl>(fd))
+      proto = fd->getQualifiedNameAsString() + "(";
+    for (unsigned i = 0; i < fd->getNumParams(); ++i) {
+      const clang::ParmVarDecl* p = fd->getParamDecl(i);
+      if (i) proto += ", ";
+      proto += p->getType().getAsString(policy);
+      if (!p->getName().empty()) proto += " " + p->getNameAsString();
+    }
+    proto += ")";
+    if (const auto* md = llvm::dyn_cast<clang::CXXMethodDecl>(fd); md && md->isConst()) proto += " const";
+    const auto* md = llvm::dyn_cast<clang::CXXMethodDecl>(fd);
+    std::string ffile;
+    int fl = where(fd, &ffile);
+    std::snprintf(line, sizeof line, "%-16s %4d %-10s %s%s%s\n", ffile.c_str(), fl, AccessText(fd->getAccess()),
+                  md && md->isVirtual() ? "virtual " : "", md && md->isStatic() ? "static " : "", proto.c_str());
+    out += line;
+  }
+  return out;
+}
+
+std::vector<std::string> ClangInterpreter::ClassNames(const std::string& headerDir) {
+  clang::CompilerInstance* ci = fImpl->interp->getCompilerInstance();
+  clang::ASTContext& ctx = ci->getASTContext();
+  clang::SourceManager& sm = ci->getSourceManager();
+  std::set<std::string> names;
+  for (clang::TranslationUnitDecl* tu : ctx.getTranslationUnitDecl()->redecls()) {
+    for (clang::Decl* d : tu->decls()) {
+      const auto* rd = llvm::dyn_cast<clang::CXXRecordDecl>(d);
+      if (!rd || !rd->isThisDeclarationADefinition() || !rd->getIdentifier() || rd->isInvalidDecl()) continue;
+      clang::PresumedLoc pl = sm.getPresumedLoc(sm.getExpansionLoc(rd->getLocation()));
+      if (!pl.isValid() || std::string(pl.getFilename()).compare(0, headerDir.size(), headerDir) != 0) continue;
+      names.insert(rd->getNameAsString());
+    }
+  }
+  return {names.begin(), names.end()};
 }
 
 unsigned ClangInterpreter::Inputs() const { return fImpl->inputs; }

@@ -61,6 +61,11 @@ class ClangInterpreter {
   // retry an input instead of showing them; with the identifiers that were
   // used undeclared.
   std::string TakeDiagnostics(std::vector<std::string>* undeclared = nullptr);
+  // The listing of `.class NAME` for a class the interpreter knows (its
+  // bases, data members with their offsets, methods); "" when it knows none.
+  std::string ClassListing(const std::string& name);
+  // The classes defined by the headers under headerDir, sorted.
+  std::vector<std::string> ClassNames(const std::string& headerDir);
   // Number of inputs compiled so far (the ones Undo can take back).
   unsigned Inputs() const;
   // Takes back the last n inputs: their declarations are forgotten.

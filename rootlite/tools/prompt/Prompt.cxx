@@ -686,12 +686,33 @@ Long_t Prompt::CmdUnload(const std::string& arg, Int_t* error) {
 
 Long_t Prompt::CmdClass(const std::string& arg, Int_t* error) {
   if (arg.empty()) {
+    // the dictionaries loaded, then every class of rootlite's headers
     TClassTable::PrintTable();
+    std::printf("\nClasses of the rootlite headers\n");
+    std::printf("-----------------------------------------------------------------------\n");
+    int n = 0;
+    for (const auto& dir : FindLayout().includeDirs)
+      for (const auto& name : fInterp->ClassNames(dir)) {
+        std::printf("%s\n", name.c_str());
+        ++n;
+      }
+    std::printf("-----------------------------------------------------------------------\n");
+    std::printf("Total classes: %d\n", n);
     return 0;
   }
-  TClass* cl = TClass::GetClass(arg.c_str());
-  if (!cl) return Fail(error);
-  cl->Print();
+  // a dictionary's own listing (with its comments), else the interpreter's
+  if (TClassTable::IsRegistered(arg.c_str())) {
+    if (TClass* cl = TClassTable::GetClass(arg.c_str())) {
+      cl->Print();
+      return 0;
+    }
+  }
+  std::string listing = fInterp->ClassListing(arg);
+  if (listing.empty()) {
+    ::Error("TRint", "class %s is not known", arg.c_str());
+    return Fail(error);
+  }
+  std::fputs(listing.c_str(), stdout);
   return 0;
 }
 
