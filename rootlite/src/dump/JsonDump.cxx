@@ -443,7 +443,7 @@ bool DumpObject(TKey* key, TDirectory* dir, const std::string& path, const Optio
   o["title"] = Text(key->GetTitle());
   o["cycle"] = key->GetCycle();
   std::string cls = key->GetClassName();
-  if (cls == "TDirectory" || cls == "TDirectoryFile") {
+  if (key->IsFolder()) {
     out.push_back(o);
     TObject* obj = dir->Get((std::string(key->GetName()) + ";" + std::to_string(key->GetCycle())).c_str());
     auto* sub = dynamic_cast<TDirectoryFile*>(obj);

@@ -16,8 +16,6 @@ size_t RecordScan::Count() const {
 
 namespace {
 
-bool IsDirectoryClass(const std::string& c) { return c == "TDirectory" || c == "TDirectoryFile"; }
-
 // A subdirectory's record holds its directory record, whose fSeekDir is the record's own offset;
 // a keys list (also of a directory class, and naming its directory as fSeekPdir) holds keys.
 bool IsDirectoryRecord(FileImpl& f, const KeyHeader& h) {

@@ -54,6 +54,9 @@ struct KeyHeader {
 };
 
 // The smallest key header: the fixed fields with 32-bit seeks and three empty strings.
+// Whether a key of class `cls` holds a directory (TKey::IsFolder).
+inline bool IsDirectoryClass(const std::string& cls) { return cls == "TDirectory" || cls == "TDirectoryFile"; }
+
 constexpr size_t kMinKeyHeaderSize = 26 + 3;
 // In a key with 64-bit seeks, the top 16 bits of fSeekPdir hold a process-id offset.
 constexpr int64_t kPidOffsetMask = 0x0000FFFFFFFFFFFFLL;

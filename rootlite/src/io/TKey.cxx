@@ -49,10 +49,7 @@ bool TKey::ReadRecord(std::vector<uint8_t>& out) const {
   }
 }
 
-Bool_t TKey::IsFolder() const {
-  const std::string& cls = fHeader->fClassName;
-  return cls == "TDirectory" || cls == "TDirectoryFile";
-}
+Bool_t TKey::IsFolder() const { return rootlite::IsDirectoryClass(fHeader->fClassName); }
 
 TObject* TKey::ReadObj() {
   TFile* f = fMotherDir ? fMotherDir->GetFile() : nullptr;
