@@ -7,3 +7,4 @@ echo "machine: $(nproc) cores, $(date -u +%Y-%m-%d), commit $(git rev-parse --sh
 "$build/bin/beamjoin-bench" --data scratch/bench --bin "$build/bin" "${@:2}"
 "$build/bin/rootlite-prompt-bench" --data scratch/bench --bin "$build/bin"
 "$build/bin/tree-draw-bench" --data scratch/bench
+bash bench/browse_bench.sh "$build"
