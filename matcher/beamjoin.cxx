@@ -23,19 +23,26 @@
 // naming the input and what was lost gives status 1. After a write error of the
 // output (ROOT's diagnostic gives the reason) the run stops producing, prints
 // "beamjoin: output file NAME: REASON" and ends with status 1.
+// The output is written beside its destination as NAME.beamjoin-partial-PID and renamed
+// to NAME only once closed without a write error (rootlite::ROutputFile): a run that
+// is killed or fails to write leaves an existing NAME as it was. An output that is one
+// of the inputs, that exists and is not a regular file, or that another beamjoin is
+// writing, and an input that is not a regular file, are refused before anything is
+// opened or created, with one line and status 1.
 // dtime holds -1 in the entries written before the first matched track.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ROutputFile.h"
 #include "TBranch.h"
 #include "TF1.h"
 #include "TFile.h"
@@ -68,6 +75,8 @@ struct Run {
   TFile* noiseFile = nullptr;
   TFile* tp3File = nullptr;
   TFile* outFile = nullptr;
+  // the output's partial file, renamed to outName when complete; removed otherwise
+  std::unique_ptr<rootlite::ROutputFile> outPartial;
   TTree* clusters = nullptr;
   TTree* tracks = nullptr;
   TTree* output = nullptr;
@@ -111,7 +120,7 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
   // Whatever path the run takes, its files are closed (deleted) in the run's order.
-  ~Run() { CloseFiles(); }
+  ~Run() { CloseFiles(); }  // then `outPartial` removes what was not committed
   void CloseFiles() {
     delete dutFile;
     dutFile = nullptr;
@@ -135,24 +144,23 @@ int Fail(const char* role, const char* file, const char* what) {
   return 1;
 }
 
-// Opens an input file read-only and checks that it opened: null when it did not, or when its
-// keys had to be recovered (not closed, truncated or damaged; *recovered is then true), as a run
-// reads only whole files.
-TFile* OpenInput(const char* name, bool* recovered) {
+// Opens an input file read-only and checks that it opened: null, with `problem` set, when it
+// is not a regular file (a FIFO or device, refused before it is opened), when it did not open,
+// or when its keys had to be recovered (not closed, truncated or damaged), as a run reads only
+// whole files.
+TFile* OpenInput(const char* name, std::string& problem) {
+  problem = rootlite::ROutputFile::InputProblem(name);
+  if (!problem.empty()) return nullptr;
   auto* f = new TFile(name, "READONLY", "", 1);
-  *recovered = f->IsOpen() && f->TestBit(TFile::kRecovered);
-  if (!f->IsOpen() || *recovered) {
+  const bool recovered = f->IsOpen() && f->TestBit(TFile::kRecovered);
+  if (!f->IsOpen() || recovered) {
+    problem = recovered ? "is a ROOT file that was not closed or is damaged; a run reads only whole files "
+                          "(rootcp copies what could be recovered into a clean one)"
+                        : "cannot be opened as a ROOT file";
     delete f;
     return nullptr;
   }
   return f;
-}
-
-// Why OpenInput gave no file.
-const char* NotOpened(bool recovered) {
-  return recovered ? "is a ROOT file that was not closed or is damaged; a run reads only whole files "
-                     "(rootcp copies what could be recovered into a clean one)"
-                   : "cannot be opened as a ROOT file";
 }
 
 // Binds a branch with the typed SetBranchAddress; false when it is missing or of another type.
@@ -179,12 +187,6 @@ std::string NotSingleValue(TTree* tree, const char* name) {
     return Form("branch %s is an array of %d values (%s), not a single value", name, leaf->GetLenStatic(),
                 leaf->GetTitle());
   return "";
-}
-
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool OutputFailed(const Run& run) { return run.outFile && run.outFile->TestBit(TFile::kWriteError); }
@@ -351,11 +353,11 @@ std::optional<int> ParseArgs(Run& run, int argc, char** argv) {
 // Opens the DUT and noise files, binds the cluster tree, counts the triggers, opens
 // the telescope file and binds the track tree. 0, or 1 after a message.
 int OpenInputs(Run& run) {
-  bool recovered = false;
-  run.dutFile = OpenInput(run.dutName, &recovered);
-  if (!run.dutFile) return Fail("DUT file", run.dutName, NotOpened(recovered));
-  run.noiseFile = OpenInput(run.noiseName, &recovered);
-  if (!run.noiseFile) return Fail("noise file", run.noiseName, NotOpened(recovered));
+  std::string problem;
+  run.dutFile = OpenInput(run.dutName, problem);
+  if (!run.dutFile) return Fail("DUT file", run.dutName, problem.c_str());
+  run.noiseFile = OpenInput(run.noiseName, problem);
+  if (!run.noiseFile) return Fail("noise file", run.noiseName, problem.c_str());
   {
     TObject* dir = run.noiseFile->Get("Sarn");
     TObject* h = dir ? run.noiseFile->Get("Sarn/CMSData_vs_channel") : nullptr;
@@ -387,8 +389,8 @@ int OpenInputs(Run& run) {
   std::cout << " | Number of triggers found = " << run.triggerCount << std::endl;
   std::cout << " ------------------------------------------------------" << std::endl;
 
-  run.tp3File = OpenInput(run.tp3Name, &recovered);
-  if (!run.tp3File) return Fail("telescope file", run.tp3Name, NotOpened(recovered));
+  run.tp3File = OpenInput(run.tp3Name, problem);
+  if (!run.tp3File) return Fail("telescope file", run.tp3Name, problem.c_str());
   TObject* tracks = run.tp3File->Get("Vellum/Tracks");
   run.tracks = dynamic_cast<TTree*>(tracks);
   if (!run.tracks)
@@ -415,10 +417,11 @@ int OpenInputs(Run& run) {
 // Creates the output file, the output tree (the empty clone plus seven branches) and
 // the histograms, and counts the tracks. 0, or 1 after a message.
 int CreateOutput(Run& run) {
-  for (const char* in : {run.dutName, run.noiseName, run.tp3Name})
-    if (SameFile(run.outName, in)) return Fail("output file", run.outName, "is also one of the input files");
-
-  run.outFile = new TFile(run.outName, "recreate", "", 1);
+  run.outPartial = std::make_unique<rootlite::ROutputFile>(
+      run.outName, "beamjoin", std::vector<std::string>{run.dutName, run.noiseName, run.tp3Name});
+  std::string refused;
+  run.outFile = run.outPartial->Create("", 1, refused);
+  if (!run.outFile) return Fail("output file", run.outName, refused.c_str());
   if (!run.outFile->IsOpen())
     return Fail("output file", run.outName,
                 OutputFailed(run) ? std::strerror(run.outFile->GetWriteErrno()) : "cannot be created");
@@ -455,6 +458,8 @@ int Finish(Run& run) {
   const int writeErrno = run.outFile->GetWriteErrno();
   delete run.outFile;
   run.outFile = nullptr;
+  std::string notRenamed;
+  const bool renamed = !writeFailed && run.outPartial->Commit(notRenamed);
 
   int status = 0;
   auto say = [&status](const char* role, const char* file, const std::string& what) {
@@ -477,6 +482,8 @@ int Finish(Run& run) {
                    run.badTrack));
   if (writeFailed)
     say("output file", run.outName, std::strerror(writeErrno));
+  else if (!renamed)
+    say("output file", run.outName, notRenamed);
   else if (run.unwrittenTrigger >= 0)
     say("output file", run.outName, Form("entry %d of the output tree could not be written", run.unwrittenTrigger));
   else if (run.histogramsUnwritten)

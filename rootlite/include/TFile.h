@@ -70,6 +70,9 @@ class TFile : public TDirectoryFile {
   // temporary name and renamed when complete. Only on a new file before anything is written
   // to it (false and a diagnostic otherwise).
   Bool_t SetRecordedName(const char* name);
+  // A new file at `path` ("recreate") that records `recordedName` from its first byte on, as
+  // SetRecordedName does: a zombie, as a `new TFile`, when it cannot be created.
+  static TFile* RecreateAs(const char* path, const char* recordedName, const char* ftitle = "", Int_t compress = 1);
   Int_t GetCompressionAlgorithm() const;
   Int_t GetCompressionLevel() const;
   void SetCompressionSettings(Int_t settings = 1);

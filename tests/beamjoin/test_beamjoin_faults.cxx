@@ -2,7 +2,7 @@
 // for real: a file-size limit (EFBIG), a full tmpfs (ENOSPC), and EIO from the I/O
 // fault hook of test builds. Each fault gives status 1, one diagnostic with the
 // system's reason and one line of the program naming the file; the file left behind
-// is what its last completed save wrote.
+// is the one that was there before.
 #include <gtest/gtest.h>
 
 
@@ -80,13 +80,15 @@ Layout LayoutOf(const std::string& path) {
   return l;
 }
 
-// An output left by a run that never completed a save: readers find no keys list, and recover
-// what is whole (the histograms written before the failure), or nothing.
-void ExpectNotClosed(const std::string& path) {
-  testing_rl::CaptureDiagnostics diag;
-  std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
-  if (f) EXPECT_TRUE(f->TestBit(TFile::kRecovered));
-  EXPECT_NE(diag.joined().find("not closed"), std::string::npos) << diag.joined();
+// What a failed run leaves in its folder: the output that was there before it, untouched,
+// and no partial file (the output is written under a partial name and renamed only once
+// closed without error).
+constexpr const char* kOldOutput = "the output of an earlier run\n";
+void ExpectOldOutputKept(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"outputfile.root"});
+  EXPECT_EQ(testing_rl::ReadFile(folder + "/outputfile.root"), kOldOutput);
 }
 
 // One generated run shared by the cases; each case runs beamjoin in a folder of its own.
@@ -111,6 +113,12 @@ class BeamjoinFaults : public ::testing::Test {
   static std::string Folder(const std::string& sub) {
     fs::create_directories(*inputs_ / sub);
     return *inputs_ / sub;
+  }
+  // A folder holding the output of an earlier run.
+  static std::string FolderWithOldOutput(const std::string& sub) {
+    std::string dir = Folder(sub);
+    testing_rl::WriteFile(dir + "/outputfile.root", kOldOutput);
+    return dir;
   }
   static testing_rl::ScratchDir* inputs_;
   static Layout layout_;
@@ -142,13 +150,12 @@ TEST_F(BeamjoinFaults, FileSizeLimitAtEachStageOfTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string sub = "limit" + std::to_string(&c - cases);
-    Folder(sub);
+    FolderWithOldOutput(sub);
     bjt::Run r = Join(sub, c.limit);
     ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: File too large",
                               std::strerror(EFBIG));
     EXPECT_EQ(LinesWith(r.err, c.writing).size(), 1u) << r.err.substr(0, 2000);
-    // no save completed before the limit: the output holds no keys list
-    ExpectNotClosed(*inputs_ / (sub + "/outputfile.root"));
+    ExpectOldOutputKept(*inputs_ / sub);
   }
 }
 
@@ -166,31 +173,31 @@ TEST_F(BeamjoinFaults, FullDisk) {
   std::string dir = Folder("full");
   testing_rl::SmallTmpfs tmpfs(dir, layout_.size / 2);
   if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.why() << "); needs root";
+  FolderWithOldOutput("full");
   bjt::Run r = Join("full", 0);
   ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: No space left on device",
                             std::strerror(ENOSPC));
-  ExpectNotClosed(dir + "/outputfile.root");
+  ExpectOldOutputKept(dir);
 }
 
 TEST_F(BeamjoinFaults, DeviceErrors) {
   if (!kFaultHook) GTEST_SKIP() << "built without the I/O fault hook (configure with -DROOTLITE_FAULT_INJECTION=ON)";
   {
     SCOPED_TRACE("a write in the matching pass");
-    Folder("eio");
-    bjt::Run r = Join("eio", 0, "ROOTLITE_IO_FAULT=write:" + std::to_string(layout_.baskets[3]) + ":outputfile.root");
+    FolderWithOldOutput("eio");
+    bjt::Run r = Join("eio", 0, "ROOTLITE_IO_FAULT=write:" + std::to_string(layout_.baskets[3]) + ":outputfile.root.*");
     ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: Input/output error",
                               std::strerror(EIO));
-    ExpectNotClosed(*inputs_ / "eio/outputfile.root");
+    ExpectOldOutputKept(*inputs_ / "eio");
   }
   {
     // everything was written; the device failed when the file was synchronised at Close
     SCOPED_TRACE("at Close");
-    Folder("sync");
-    bjt::Run r = Join("sync", 0, "ROOTLITE_IO_FAULT=sync:0:outputfile.root");
+    FolderWithOldOutput("sync");
+    bjt::Run r = Join("sync", 0, "ROOTLITE_IO_FAULT=sync:0:outputfile.root.*");
     ExpectOneWriteErrorReport(r, "beamjoin", "beamjoin: output file outputfile.root: Input/output error",
                               std::strerror(EIO));
-    std::string error;
-    EXPECT_EQ(bjt::ReadJoin(*inputs_ / "sync/outputfile.root", &error).size(), 20000u) << error;
+    ExpectOldOutputKept(*inputs_ / "sync");
   }
   {
     // a read error of an input is a device error, not damage; the pass ends there
@@ -249,7 +256,7 @@ TEST_F(BeamjoinFaults, ToolsAtAFileSizeLimit) {
     EXPECT_EQ(r.status, 1);
     auto lines = bjt::Lines(r.err);
     ASSERT_EQ(lines.size(), 2u) << r.err;
-    EXPECT_EQ(lines[0].rfind("rootcp: file copy.root.rootcp-", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("rootcp: file copy.root.rootcp-partial-", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(": cannot write "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(std::strerror(EFBIG)), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "rootcp: output copy.root: File too large");

@@ -2,7 +2,10 @@
 // <problem>" line on standard error, and every file in the folder (an existing
 // output file above all) left byte for byte as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <filesystem>
@@ -245,6 +248,10 @@ struct BadCase {
 std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.name; }
 
 void Remove(const std::string& path) { fs::remove(path); }
+void MakeFifo(const std::string& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path << ": " << std::strerror(errno);
+}
 void NotRoot(const std::string& path) { testing_rl::WriteFile(path, "this is a text file, not a ROOT file\n"); }
 
 std::vector<BadCase> BadCases() {
@@ -354,7 +361,17 @@ std::vector<BadCase> BadCases() {
 
       {"output_in_missing_folder", [](auto) {}, "-o nowhere/out.root", out, "nowhere/out.root", "created"},
       {"output_is_a_folder", [](auto d) { fs::create_directory(d + "/outdir"); }, "-o outdir", out, "outdir",
-       "created"},
+       "directory"},
+      // a FIFO as input would block the opening forever; as output it would be replaced by a file
+      {"dut_is_a_fifo", [](auto d) { MakeFifo(d + "/dut.root"); }, "", dut, "dut.root", "FIFO"},
+      {"telescope_is_a_fifo", [](auto d) { MakeFifo(d + "/tp3.root"); }, "", tp3, "tp3.root", "FIFO"},
+      {"noise_is_a_fifo", [](auto d) { MakeFifo(d + "/noise.root"); }, "", noise, "noise.root", "FIFO"},
+      {"output_is_a_fifo", [](auto d) { MakeFifo(d + "/pipe"); }, "-o pipe", out, "pipe", "FIFO"},
+      {"output_is_a_link_to_a_fifo", [](auto d) { MakeFifo(d + "/pipe"); fs::create_symlink("pipe", d + "/link"); },
+       "-o link", out, "link", "FIFO"},
+      {"output_is_a_dut_file_reached_through_a_linked_folder",
+       [](auto d) { fs::create_directory_symlink(".", d + "/same"); }, "-o same/same/dut.root", out,
+       "same/same/dut.root", "input"},
       {"output_is_the_dut_file", [](auto) {}, "-o dut.root", out, "dut.root", "input"},
       {"output_is_the_telescope_file", [](auto) {}, "-o tp3.root", out, "tp3.root", "input"},
       {"output_is_the_noise_file", [](auto) {}, "-o noise.root", out, "noise.root", "input"},

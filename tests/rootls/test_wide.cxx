@@ -405,7 +405,7 @@ TEST(WideRootcp, FailedWriteKeepsTheFormerDestination) {
   testing_rl::ScratchDir dir("wide-fail");
   std::string dst = dir / "dst.root";
   testing_rl::WriteFile(dst, "keep me");
-  std::string rule = "write:20000:dst.root.rootcp-" + std::to_string(::getpid());
+  std::string rule = "write:20000:dst.root.rootcp-partial-" + std::to_string(::getpid());
   ::setenv("ROOTLITE_IO_FAULT", rule.c_str(), 1);
   std::string out, err;
   int rc = RunTool(rootlite::RunRootcp, "rootcp", {"-f", src, dst}, &out, &err);

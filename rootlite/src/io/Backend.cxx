@@ -149,7 +149,8 @@ class FdBackend : public Backend {
 
 #ifdef ROOTLITE_FAULT_INJECTION
 // Test builds only: ROOTLITE_IO_FAULT="RULE[;RULE...]", RULE = OP:N:NAME, applies to the
-// files whose name (the part after the last '/') is NAME:
+// files whose name (the part after the last '/') is NAME, or begins with it when NAME ends
+// with '*' (a file written under a partial name, "out.root.beamjoin-partial-PID": "out.root.*"):
 //   read:N   a read of a range that holds byte N fails with EIO;
 //   write:N  a write of a range that reaches byte N fails with EIO (nothing of it written);
 //   sync:0   synchronising fails with EIO;   close:0  closing fails with EIO (after closing);
@@ -223,7 +224,10 @@ bool FaultRulesFor(const std::string& path, FaultCalls& calls) {
     std::string rule = rules.substr(start, end - start);
     start = end + 1;
     size_t a = rule.find(':'), b = a == std::string::npos ? a : rule.find(':', a + 1);
-    if (b == std::string::npos || rule.substr(b + 1) != base) continue;
+    if (b == std::string::npos) continue;
+    const std::string name = rule.substr(b + 1);
+    const bool prefix = !name.empty() && name.back() == '*';
+    if (prefix ? base.compare(0, name.size() - 1, name, 0, name.size() - 1) != 0 : name != base) continue;
     std::string op = rule.substr(0, a);
     int64_t n = std::strtoll(rule.c_str() + a + 1, nullptr, 10);
     any = true;
@@ -244,7 +248,7 @@ class MemBackend : public Backend {
   int64_t Size() const override { return static_cast<int64_t>(size_); }
   void ReadAt(int64_t pos, void* dst, size_t n) override {
     CheckRange(pos, n, static_cast<int64_t>(size_));
-    std::memcpy(dst, data_ + pos, n);
+    if (n > 0) std::memcpy(dst, data_ + pos, n);  // an empty image has no data pointer
   }
   bool WriteAt(int64_t, const void*, size_t) override {
     errno = EROFS;
@@ -263,15 +267,17 @@ std::unique_ptr<Backend> OpenFileBackend(const std::string& path, bool write, bo
   int flags = write ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;
   if (truncate) flags |= O_TRUNC;
-  flags |= O_CLOEXEC;
+  // non-blocking, so that a FIFO swapped in for the file fails here instead of waiting for a writer
+  flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    errno = EISDIR;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ESPIPE;  // not a file one can seek in
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #ifdef ROOTLITE_FAULT_INJECTION
   FaultCalls faults;
   if (FaultRulesFor(path, faults)) return std::make_unique<FdBackend<FaultCalls>>(fd, write, path, faults);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ROutputFile.h"
 #include "TKey.h"
 #include "TROOT.h"
 #include "compression/Compression.h"
@@ -39,6 +40,14 @@ TFile* TFile::Open(const char* name, Option_t* option, const char* ftitle, Int_t
     delete f;
     return nullptr;
   }
+  return f;
+}
+
+TFile* TFile::RecreateAs(const char* path, const char* recordedName, const char* ftitle, Int_t compress) {
+  auto* f = new TFile();
+  f->fImpl = std::make_unique<FileImpl>(f, path ? path : "");
+  if (recordedName && *recordedName) f->fImpl->SetRecordedName(recordedName);
+  f->Init(path, "RECREATE", ftitle, compress, nullptr, 0);
   return f;
 }
 
@@ -98,6 +107,16 @@ bool TFile::OpenBackend(const void* memData, size_t memSize) {
     Error("TFile", "file %s already exists", name.c_str());
     return false;
   }
+  // Only regular files are read or replaced: a FIFO would block the opening, and a device
+  // node (say /dev/full, for root) would be deleted by "recreate".
+  if (exists && !memData) {
+    const std::string problem = recreate || update ? rootlite::ROutputFile::OutputProblem(name, {})
+                                                   : rootlite::ROutputFile::InputProblem(name);
+    if (!problem.empty() && problem != "is a directory") {
+      Error("TFile", "%s %s", name.c_str(), problem.c_str());
+      return false;
+    }
+  }
   // as ROOT: an existing file is deleted and a new one created, so that a reader
   // still holding the old file keeps intact contents
   if (recreate && exists && !memData) {
@@ -137,7 +156,7 @@ bool TFile::CreateTopDirectory() {
   dr.fDatimeC = dr.fDatimeM = rootlite::DatimeNow();
   dr.fSeekDir = rootlite::kBEGIN;
   dr.fSeekParent = 0;
-  if (!RecordAs(GetName(), GetTitle())) return false;
+  if (!RecordAs(fImpl->RecordedName(), GetTitle())) return false;
   fModified = true;
   return true;
 }

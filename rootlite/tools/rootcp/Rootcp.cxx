@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ROutputFile.h"
 #include "TDirectoryFile.h"
 #include "TError.h"
 #include "TFile.h"
@@ -116,6 +117,66 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
   return ok;
 }
 
+// Copies SRC into a new DST (replacing one only with `force`); the exit status.
+int CopyFile(const std::string& from, const std::string& to, bool force, int compress, std::ostream& err) {
+  // a FIFO would block the opening, a device is no ROOT file
+  if (std::string problem = ROutputFile::InputProblem(from); !problem.empty()) {
+    err << "rootcp: " << from << " " << problem << "\n";
+    return 1;
+  }
+  ScopedDiagnostics diag(&err, "rootcp");
+  int status = 0;
+  // The copy is written beside DST under a partial name and renamed to DST once complete, so
+  // that DST is never a partial copy and an existing one stays until a complete copy replaces
+  // it. The file records DST's name, as if written there.
+  ROutputFile output(to, "rootcp", {from});
+  TFile* src = TFile::Open(from.c_str(), "READ");
+  // A source that had to be recovered (see TFile::kRecovered) is copied as recovered: the copy is
+  // a clean file of every object recovered. Recovering one that was only not closed is no error;
+  // a damaged or truncated one was reported as an error, and the status stays 1 after the copy.
+  const size_t openErrors = diag.Errors().size();
+  std::string refused;
+  if (!src) {
+    status = 1;
+  } else if (!force && ::access(to.c_str(), F_OK) == 0) {
+    err << "rootcp: " << to << " exists already (use -f to replace it)\n";
+    status = 1;
+  } else if (TFile* dst = output.Create(src->GetTitle(), compress >= 0 ? compress : src->GetCompressionSettings(),
+                                        refused);
+             !dst) {
+    err << "rootcp: " << to << " " << refused << "\n";
+    status = 1;
+  } else {
+    // An RNTuple's data lies outside any key, at offsets its anchor and footer name: it goes
+    // to the same offsets here, before anything else takes up room.
+    if (!dst->IsOpen() || dst->CopyRNTupleDataFrom(src) < 0 || !CopyDirectory(src, dst, src, err, ""))
+      status = 1;
+    // Objects and branches copied as stored, and objects nested in them (the stats box in a
+    // histogram's functions, the elements of a collection), use the source's classes: the copy
+    // describes every class the source describes, keeping its own descriptions of the classes
+    // it rewrites.
+    if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
+    dst->Close();
+    // the library's diagnostic said what failed; this line says what it means for the copy
+    if (dst->TestBit(TFile::kWriteError)) {
+      err << "rootcp: output " << to << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
+      status = 1;
+    }
+    delete dst;
+    if (diag.Errors().size() > openErrors) status = 1;  // an error on the way: the copy is not faithful
+    // otherwise the partial file is removed when `output` goes
+    if (status == 0 && !output.Commit(refused)) {
+      err << "rootcp: " << to << " " << refused << "\n";
+      status = 1;
+    }
+    if (status == 0 && openErrors > 0)
+      err << "rootcp: " << from << " is damaged; " << to << " holds what was recovered from it\n";
+  }
+  delete src;
+  if (diag.HasErrors()) status = 1;
+  return status;
+}
+
 }  // namespace
 
 int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -147,54 +208,7 @@ int RunRootcp(int argc, const char* const* argv, std::ostream& out, std::ostream
     err << "rootcp: give a source and a destination file\n" << kUsage;
     return 2;
   }
-  ScopedDiagnostics diag(&err, "rootcp");
-  int status = 0;
-  TFile* src = TFile::Open(files[0].c_str(), "READ");
-  // A source that had to be recovered (see TFile::kRecovered) is copied as recovered: the copy is
-  // a clean file of every object recovered. Recovering one that was only not closed is no error;
-  // a damaged or truncated one was reported as an error, and the status stays 1 after the copy.
-  const size_t openErrors = diag.Errors().size();
-  if (!src) {
-    status = 1;
-  } else if (!force && ::access(files[1].c_str(), F_OK) == 0) {
-    err << "rootcp: " << files[1] << " exists already (use -f to replace it)\n";
-    status = 1;
-  } else {
-    // The copy is written under a temporary name beside DST and renamed to DST once complete, so
-    // that DST is never a partial copy and an existing one stays until a complete copy replaces
-    // it. The file records DST's name, as if written there.
-    const std::string tmp = files[1] + ".rootcp-" + std::to_string(::getpid());
-    auto* dst = new TFile(tmp.c_str(), "RECREATE", src->GetTitle(),
-                          compress >= 0 ? compress : src->GetCompressionSettings());
-    // An RNTuple's data lies outside any key, at offsets its anchor and footer name: it goes
-    // to the same offsets here, before anything else takes up room.
-    if (!dst->IsOpen() || !dst->SetRecordedName(files[1].c_str()) || dst->CopyRNTupleDataFrom(src) < 0 ||
-        !CopyDirectory(src, dst, src, err, ""))
-      status = 1;
-    // Objects and branches copied as stored, and objects nested in them (the stats box in a
-    // histogram's functions, the elements of a collection), use the source's classes: the copy
-    // describes every class the source describes, keeping its own descriptions of the classes
-    // it rewrites.
-    if (dst->IsOpen()) dst->CopyStreamerInfosFrom(src);
-    dst->Close();
-    // the library's diagnostic said what failed; this line says what it means for the copy
-    if (dst->TestBit(TFile::kWriteError)) {
-      err << "rootcp: output " << files[1] << ": " << std::strerror(dst->GetWriteErrno()) << "\n";
-      status = 1;
-    }
-    delete dst;
-    if (diag.Errors().size() > openErrors) status = 1;  // an error on the way: the copy is not faithful
-    if (status == 0 && std::rename(tmp.c_str(), files[1].c_str()) != 0) {
-      err << "rootcp: cannot create " << files[1] << ": " << std::strerror(errno) << "\n";
-      status = 1;
-    }
-    if (status != 0) std::remove(tmp.c_str());
-    if (status == 0 && openErrors > 0)
-      err << "rootcp: " << files[0] << " is damaged; " << files[1] << " holds what was recovered from it\n";
-  }
-  delete src;
-  if (diag.HasErrors()) status = 1;
-  return status;
+  return CopyFile(files[0], files[1], force, compress, err);
 }
 
 }  // namespace rootlite
