@@ -9,6 +9,7 @@
 
 #include <gsl/gsl_cdf.h>
 
+#include "ROutputFile.h"
 #include "RJsroot.h"
 #include "TCanvas.h"
 #include "TError.h"
@@ -156,8 +157,14 @@ void RunReport::Warn(const std::string& text) {
   std::fprintf(stderr, "beamjoin-summary: warning: %s\n", text.c_str());
 }
 
+void RunReport::Damage(const std::string& text) {
+  fDamaged = true;
+  Warn(text);
+}
+
 bool RunReport::ReadOutput(const std::string& path) {
   fOutputName = path;
+  fInputs.push_back(path);
   fOutput = std::make_unique<TFile>(path.c_str());
   if (!fOutput->IsOpen()) return false;  // TFile reported it
   if (!ReadBranch(*fOutput, "Clusters", "n_tp3_tracks", fTracksPerTrigger, "output")) return false;
@@ -166,6 +173,8 @@ bool RunReport::ReadOutput(const std::string& path) {
 }
 
 bool RunReport::ReadInputs(const std::string& dut, const std::string& tp3) {
+  fInputs.push_back(dut);
+  fInputs.push_back(tp3);
   TFile d(dut.c_str());
   if (!d.IsOpen()) return false;
   if (!ReadBranch(d, "Sarn/Clusters", "timestamps", fTimestamps, "DUT file")) return false;
@@ -182,7 +191,10 @@ void RunReport::NoiseFigures() {
   fOutput->GetObject("hMeanNoise", mean);
   fOutput->GetObject("hWidthNoise", width);
   if (!mean || !width) {
-    Warn("the output has no hMeanNoise/hWidthNoise: no noise figures");
+    std::string which;
+    for (auto [name, h] : {std::pair{"hMeanNoise", mean}, std::pair{"hWidthNoise", width}})
+      if (!h) which += std::string(which.empty() ? "" : " and ") + name + (fOutput->GetKey(name) ? " cannot be read" : " is missing");
+    Damage("the output's " + which + ": no noise figures");
     return;
   }
   // channel l is bin l of the result histograms (channel 0 in the underflow bin);
@@ -191,7 +203,7 @@ void RunReport::NoiseFigures() {
                        kChannels - 0.5);
   auto* w = Book<TH1D>("noise_width", "Noise width per channel;channel;fitted width #sigma [ADC]", kChannels, -0.5,
                        kChannels - 0.5);
-  std::vector<int> dead, unfitted, outliers;
+  std::vector<int> dead, unfitted, outliers, unreadable, missing;
   std::vector<double> widths, means;
   struct Fit {
     int channel;
@@ -213,7 +225,15 @@ void RunReport::NoiseFigures() {
       continue;
     }
     TH1* ch = nullptr;
-    fOutput->GetObject(("Ch" + std::to_string(l)).c_str(), ch);
+    const std::string chName = "Ch" + std::to_string(l);
+    fOutput->GetObject(chName.c_str(), ch);
+    if (!ch) {
+      // its fit cannot be checked: left out of the fitted channels, and said so
+      (fOutput->GetKey(chName.c_str()) ? unreadable : missing).push_back(l);
+      row.flag = fOutput->GetKey(chName.c_str()) ? "unreadable" : "missing";
+      fits.push_back({l, INFINITY});
+      continue;
+    }
     TF1* f = ch ? dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau")) : nullptr;
     double s = width->GetBinContent(l);
     if (f && f->GetNDF() > 0) row.chi2ndf = f->GetChisquare() / f->GetNDF();
@@ -232,6 +252,12 @@ void RunReport::NoiseFigures() {
     means.push_back(mean->GetBinContent(l));
     fits.push_back({l, f->GetChisquare() / f->GetNDF()});
   }
+  if (!unreadable.empty())
+    Damage(std::to_string(unreadable.size()) + " channel histograms of the output cannot be read (Ch<bin>): " +
+           Channels(unreadable) + "; their fits are left out");
+  if (!missing.empty())
+    Damage(std::to_string(missing.size()) + " channel histograms are missing from the output (Ch<bin>): " +
+           Channels(missing) + "; their fits are left out");
   // outliers: more than 5 robust standard deviations (1.4826 MAD) from the median
   const double medW = Median(widths), medM = Median(means);
   std::vector<double> dw, dm;
@@ -730,6 +756,17 @@ bool RunReport::Write(const std::string& dir) {
   if (fHaveInputs) InputFigures();
   NoiseFigures();
   TH1::AddDirectory(kTRUE);
+
+  // nothing the report writes may replace what it reads, a ROOT file, or a device or FIFO
+  std::vector<std::string> writes = {"index.html", "summary.json", "channels.csv", "channels.json"};
+  for (const Figure& f : fFigures) writes.push_back(f.id + ".svg");
+  for (const std::string& name : writes) {
+    const std::string problem = rootlite::ROutputFile::OutputProblem(dir + "/" + name, fInputs, true);
+    if (!problem.empty()) {
+      ::Error("beamjoin-summary", "%s/%s %s", dir.c_str(), name.c_str(), problem.c_str());
+      return false;
+    }
+  }
 
   if (!fChannels.empty()) WriteChannelTable(dir);
 

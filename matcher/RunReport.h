@@ -36,11 +36,16 @@ class RunReport {
   bool ReadOutput(const std::string& path);
   // Recomputes the calibration and the residuals from the DUT and telescope files.
   bool ReadInputs(const std::string& dut, const std::string& tp3);
-  // Draws the figures and writes the page into dir (created when missing).
+  // Draws the figures and writes the page into dir (created when missing). Refuses (false,
+  // with a diagnostic) a folder whose files would replace a file it reads, a ROOT file, or
+  // something that is not a regular file.
   bool Write(const std::string& dir);
 
   // What the report warns about (also on the page); empty when all is well.
   const std::vector<std::string>& Warnings() const { return fWarnings; }
+  // Whether objects of the output could not be read or are missing (among the warnings):
+  // the report is then incomplete, and the program ends with status 1.
+  bool Damaged() const { return fDamaged; }
 
  private:
   struct Figure {
@@ -59,13 +64,17 @@ class RunReport {
   void MatchFractionCheck(long long triggers, long long matchedTriggers);
   void WriteChannelTable(const std::string& dir);
   void Warn(const std::string& text);
+  // A warning about objects of the output that cannot be read or are missing.
+  void Damage(const std::string& text);
   std::string Json() const;
 
   std::string fOutputName;
+  std::vector<std::string> fInputs;  // the files read, which the report may not replace
   std::unique_ptr<TFile> fOutput;
   std::vector<std::unique_ptr<TH1>> fHists;
   std::vector<Figure> fFigures;
   std::vector<std::string> fWarnings;
+  bool fDamaged = false;
   std::vector<std::pair<std::string, std::string>> fNumbers;  // name, JSON value
 
   // the per-channel table (channels.csv, channels.json)

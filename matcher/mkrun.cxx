@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "ROptionParser.h"
+#include "ROutputFile.h"
 #include "TFile.h"
 #include "TH2F.h"
 #include "TROOT.h"
@@ -127,6 +128,23 @@ bool ReportWriteError(TFile* f, const std::string& name) {
   return true;
 }
 
+// Whether the files the run writes may be written: none exists as something other than a
+// regular file (a device, a FIFO, a directory), and truth.txt replaces no ROOT file. One
+// line for the first that may not.
+bool OutputsWritable(const std::vector<std::string>& rootFiles, const std::string& truth) {
+  std::vector<std::pair<std::string, bool>> outputs;
+  for (const auto& f : rootFiles) outputs.emplace_back(f, false);
+  outputs.emplace_back(truth, true);
+  for (const auto& [path, text] : outputs) {
+    const std::string problem = rootlite::ROutputFile::OutputProblem(path, {}, text);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "beamjoin-mkrun: output %s %s\n", path.c_str(), problem.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // A new output file; null (and the file deleted) when it cannot be created.
 TFile* CreateOutput(const std::string& name, const char* title, int compression) {
   auto* f = new TFile(name.c_str(), "recreate", title, compression);
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dutName = o.dir + "/dut.root", tp3Name = o.dir + "/tp3.root", noiseName = o.dir + "/noise.root";
+  if (!OutputsWritable({dutName, tp3Name, noiseName}, o.dir + "/truth.txt")) return 1;
 
   // The DUT file and the track times, generated side by side; tracks are
   // written in time order once they are final (a trigger's tracks can only be

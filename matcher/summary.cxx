@@ -31,7 +31,8 @@ int Report(const std::string& dir, const std::string& output, const std::string&
   if (!report.Write(dir)) return 1;
   std::printf("report written to %s/index.html (%zu warning%s)\n", dir.c_str(), report.Warnings().size(),
               report.Warnings().size() == 1 ? "" : "s");
-  return strict && !report.Warnings().empty() ? 1 : 0;
+  // objects of the output that cannot be read make the report incomplete, whatever --strict says
+  return report.Damaged() || (strict && !report.Warnings().empty()) ? 1 : 0;
 }
 
 }  // namespace
@@ -73,8 +74,14 @@ int main(int argc, char** argv) {
   t->SetBranchStatus("*", false);
   t->SetBranchStatus("n_tp3_tracks", true);
   Long64_t withTracks = 0, tracks = 0;
+  int status = 0;
   for (Long64_t i = 0; i < t->GetEntries(); ++i) {
-    if (t->GetEntry(i) <= 0) break;
+    if (t->GetEntry(i) <= 0) {
+      std::fprintf(stderr, "beamjoin-summary: warning: entry %lld of Clusters cannot be read; the counts cover the %lld before it\n",
+                   static_cast<long long>(i), static_cast<long long>(i));
+      status = 1;
+      break;
+    }
     tracks += n;
     if (n > 0) ++withTracks;
   }
@@ -89,6 +96,10 @@ int main(int argc, char** argv) {
   std::string offset = "?";
   if (args.size() > 2) {
     std::ifstream in(args[2]);
+    if (!in) {
+      std::fprintf(stderr, "beamjoin-summary: log file %s cannot be read\n", args[2].c_str());
+      return 1;
+    }
     std::string line;
     while (std::getline(in, line))
       if (line.rfind("Resetting time offset to ", 0) == 0) offset = line.substr(25);
@@ -118,6 +129,12 @@ int main(int argc, char** argv) {
     }
     std::printf("noise channels fitted   %d, too few entries %d, mean width %.2f\n", fitted, marked,
                 fitted ? sumWidth / fitted : 0.0);
+  } else {
+    for (auto [name, h] : {std::pair{"hMeanNoise", mean}, std::pair{"hWidthNoise", width}})
+      if (!h)
+        std::fprintf(stderr, "beamjoin-summary: warning: %s %s %s: no noise summary\n", args[0].c_str(), name,
+                     f.GetKey(name) ? "cannot be read" : "is missing");
+    status = 1;
   }
-  return 0;
+  return status;
 }

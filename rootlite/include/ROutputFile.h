@@ -4,7 +4,8 @@
 //   InputProblem(path)            an input must be a regular file (a FIFO would block, a
 //                                 device is no ROOT file)
 //   OutputProblem(path, inputs)   an output may not be an input (same device and inode,
-//                                 through symlinks), nor an existing non-regular file
+//                                 through symlinks), nor an existing non-regular file;
+//                                 a page or table may not replace a ROOT file
 //
 // An ROutputFile writes a ROOT file beside its destination, as "DST.TOOL-partial-PID",
 // and renames it over DST only once it was closed without error: a run that dies
@@ -38,8 +39,11 @@ class ROutputFile {
   // it does not exist (opening it says so).
   static std::string InputProblem(const std::string& path);
   // Why `path` cannot be written by a program that reads `inputs`: it exists and is not a
-  // regular file, or it is one of the inputs. Empty when it can be written.
-  static std::string OutputProblem(const std::string& path, const std::vector<std::string>& inputs);
+  // regular file, or it is one of the inputs; with `keepRootFiles` (outputs that are no
+  // ROOT files: pages, tables), also when it is an existing ROOT file. Empty when it can be
+  // written.
+  static std::string OutputProblem(const std::string& path, const std::vector<std::string>& inputs,
+                                   bool keepRootFiles = false);
 
   // `tool` names the partial file (letters, digits and '-').
   ROutputFile(std::string destination, std::string tool, std::vector<std::string> inputs = {});

@@ -249,8 +249,9 @@ TEST_F(Interrupted, DeviceNodesAreNeitherReplacedNorRead) {
   }
 }
 
-// A FIFO given to rootcp as source or destination: refused at once, not waited on.
-TEST_F(Interrupted, RootcpRefusesFifos) {
+// A FIFO given to rootcp as source or destination, or where beamjoin-mkrun writes: refused at
+// once, not waited on.
+TEST_F(Interrupted, FifosAreRefused) {
   const std::string dir = Folder("fifos", false);
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0) << std::strerror(errno);
   bjt::Run in = bjt::RunLimited(dir, std::string("'") + ROOTCP_BIN + "' pipe out.root", 0);
@@ -263,6 +264,12 @@ TEST_F(Interrupted, RootcpRefusesFifos) {
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(bjt::Lines(same.err), std::vector<std::string>{"rootcp: ../joined.root is also one of the input files"});
   EXPECT_EQ(Names(dir), std::vector<std::string>{"pipe"});
+  ASSERT_EQ(::mkfifo((dir + "/tp3.root").c_str(), 0644), 0) << std::strerror(errno);
+  bjt::Run run = bjt::RunLimited(dir, "'" + bjt::MkrunPath() + "' --dir . --triggers 100", 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(bjt::Lines(run.err),
+            std::vector<std::string>{"beamjoin-mkrun: output ./tp3.root exists and is a FIFO, not a regular file"});
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"pipe", "tp3.root"}));
 }
 
 }  // namespace

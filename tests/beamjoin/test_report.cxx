@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "BeamjoinTesting.h"
 #include "RJsroot.h"
 #include "TFile.h"
+#include "TKey.h"
 #include "TH2F.h"
 
 namespace fs = std::filesystem;
@@ -328,6 +332,125 @@ TEST(Report, InputsOfAnotherRunAreFlagged) {
   EXPECT_EQ(rc, 0) << err;
   EXPECT_NE(err.find("the inputs do not reproduce the output"), std::string::npos) << err;
   EXPECT_NE(testing_rl::ReadFile(a / "report/index.html").find("do not reproduce"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Overwrites the data (not the key header) of the named top-level objects of a file, so that
+// their keys are listed but the objects cannot be read.
+void SpoilObjects(const std::string& path, const std::vector<std::string>& names) {
+  std::vector<std::pair<Long64_t, Int_t>> spans;
+  {
+    std::unique_ptr<TFile> f(TFile::Open(path.c_str()));
+    ASSERT_TRUE(f);
+    for (TObject* o : *f->GetListOfKeys()) {
+      auto* k = static_cast<TKey*>(o);
+      if (std::find(names.begin(), names.end(), k->GetName()) != names.end())
+        spans.emplace_back(k->GetSeekKey() + k->GetKeylen(), k->GetNbytes() - k->GetKeylen());
+    }
+  }
+  ASSERT_EQ(spans.size(), names.size());
+  std::string bytes = testing_rl::ReadFile(path);
+  for (auto [at, n] : spans)
+    for (Int_t i = 0; i < n; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<char>(0xee);
+  testing_rl::WriteFile(path, bytes);
+}
+
+// Channel histograms that cannot be read, or the noise results themselves: a warning on the
+// page, in summary.json and on stderr, and status 1 (without --strict).
+TEST(Report, UnreadableObjectsOfTheOutputAreWarnedAbout) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("report-damaged");
+  bjt::MakeRun(dir.path(), kRun);
+  ASSERT_EQ(bjt::RunBeamjoin(dir.path(), "-i dut.root -t tp3.root -n noise.root -o joined.root").status, 0);
+  // channels that were fitted: their width is set
+  std::vector<int> fittedChannels;
+  {
+    std::unique_ptr<TFile> f(TFile::Open((dir / "joined.root").c_str()));
+    TH1* width = nullptr;
+    f->GetObject("hWidthNoise", width);
+    ASSERT_TRUE(width);
+    for (int l = 0; l < 512 && fittedChannels.size() < 5; ++l)
+      if (width->GetBinContent(l) > 0) fittedChannels.push_back(l);
+  }
+  ASSERT_EQ(fittedChannels.size(), 5u);
+  std::vector<std::string> spoilt;
+  for (int l : fittedChannels) spoilt.push_back("Ch" + std::to_string(l));
+  fs::copy_file(dir / "joined.root", dir / "nohists.root");
+  SpoilObjects(dir / "joined.root", spoilt);
+  SpoilObjects(dir / "nohists.root", {"hWidthNoise"});
+
+  auto summarize = [&](const std::string& output, const std::string& extra) {
+    Report r;
+    r.dir = dir / ("report-" + output);
+    r.run.status = testing_rl::RunCommand(Quote(BEAMJOIN_SUMMARY_BIN) + " --report " + Quote(r.dir) + " " +
+                                              Quote(dir / output) + extra,
+                                          &r.run.out, &r.run.err);
+    if (fs::exists(r.dir + "/summary.json")) r.summary = json::parse(testing_rl::ReadFile(r.dir + "/summary.json"));
+    if (fs::exists(r.dir + "/index.html")) r.page = testing_rl::ReadFile(r.dir + "/index.html");
+    return r;
+  };
+  {
+    SCOPED_TRACE("five channel histograms");
+    Report r = summarize("joined.root", "");
+    EXPECT_EQ(r.run.status, 1) << r.run.err;
+    const std::string warning = "5 channel histograms of the output cannot be read";
+    EXPECT_NE(r.run.err.find("beamjoin-summary: warning: " + warning), std::string::npos) << r.run.err;
+    EXPECT_NE(r.page.find(warning), std::string::npos);
+    bool inJson = false;
+    for (const auto& w : r.summary["warnings"]) inJson = inJson || w.get<std::string>().find(warning) == 0;
+    EXPECT_TRUE(inJson) << r.summary["warnings"];
+    json table = json::parse(testing_rl::ReadFile(r.dir + "/channels.json"));
+    for (int l : fittedChannels) EXPECT_EQ(table["channels"][l]["flag"], "unreadable") << l;
+  }
+  {
+    SCOPED_TRACE("the noise widths");
+    Report r = summarize("nohists.root", "");
+    EXPECT_EQ(r.run.status, 1) << r.run.err;
+    EXPECT_NE(r.run.err.find("warning: the output's hWidthNoise cannot be read"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.page.find("hWidthNoise cannot be read"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("the plain summary");
+    std::string out, err;
+    int rc = testing_rl::RunCommand(Quote(BEAMJOIN_SUMMARY_BIN) + " " + Quote(dir / "nohists.root"), &out, &err);
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_NE(err.find("hWidthNoise cannot be read"), std::string::npos) << err;
+  }
+}
+
+// The report's files replace nothing it reads, no ROOT file, no FIFO.
+TEST(Report, ReportFilesReplaceNoInput) {
+  testing_rl::ScratchDir dir("report-guard");
+  bjt::MakeRun(dir.path(), "--seed 2 --triggers 500 --dead-channels 510");
+  ASSERT_EQ(bjt::RunBeamjoin(dir.path(), "-i dut.root -t tp3.root -n noise.root -o joined.root").status, 0);
+  const std::string joined = testing_rl::ReadFile(dir / "joined.root");
+  fs::create_directory(dir / "links");
+  fs::create_symlink("../joined.root", dir / "links/summary.json");
+  fs::create_directory(dir / "pipes");
+  ASSERT_EQ(::mkfifo((dir / "pipes/index.html").c_str(), 0644), 0);
+  fs::create_directory(dir / "roots");
+  fs::copy_file(dir / "dut.root", dir / "roots/channels.csv");
+  struct Case {
+    std::string folder, message;
+  } cases[] = {
+      {"links", "links/summary.json is also one of the input files"},
+      {"pipes", "pipes/index.html exists and is a FIFO, not a regular file"},
+      {"roots", "roots/channels.csv is a ROOT file, which this output would replace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string out, err;
+    int rc = testing_rl::RunCommand("cd " + Quote(dir.path()) + " && " + Quote(BEAMJOIN_SUMMARY_BIN) + " --report " +
+                                        c.folder + " joined.root -i dut.root -t tp3.root",
+                                    &out, &err);
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_TRUE(testing_rl::ReadFile(dir / "joined.root") == joined);
+  EXPECT_EQ(testing_rl::ReadFile(dir / "roots/channels.csv").substr(0, 4), "root");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "RJsroot.h"
@@ -197,6 +200,7 @@ TEST(Browse, BadArgumentsAndFilesAreRefused) {
   testing_rl::ScratchDir dir("browse-errors");
   WriteHistFile(dir / "a.root", "h");
   testing_rl::WriteFile(dir / "text.root", "not a ROOT file, just text, long enough to have a header\n");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
   struct Case {
     std::string args;
     int status;
@@ -210,7 +214,8 @@ TEST(Browse, BadArgumentsAndFilesAreRefused) {
       {"--read-timeout 0 a.root", 2, "--read-timeout needs a number from 0.1 to 3600, not '0'"},
       {"--bogus a.root", 2, "unknown option --bogus"},
       {"missing.root", 1, "missing.root is not a file"},
-      {".", 1, ". is not a file"},
+      {".", 1, ". is a directory, not a regular file"},
+      {"pipe", 1, "pipe is a FIFO, not a regular file"},
       {"text.root", 1, "text.root"},
       {"a.root text.root", 1, "text.root"},
   };
@@ -223,6 +228,43 @@ TEST(Browse, BadArgumentsAndFilesAreRefused) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(out.find("http://"), std::string::npos);
   }
+}
+
+// --html OUT never replaces a file it shows, nor a ROOT file, nor a FIFO or device: the
+// shell's *.root in a folder with a.root and b.root makes a.root the page's name.
+TEST(Browse, HtmlPageReplacesNoRootFile) {
+  SKIP_WITHOUT_JSROOT();
+  testing_rl::ScratchDir dir("browse-html-guard");
+  WriteHistFile(dir / "a.root", "h");
+  WriteHistFile(dir / "b.root", "h");
+  fs::create_symlink("a.root", dir / "link.html");
+  ASSERT_EQ(::mkfifo((dir / "pipe.html").c_str(), 0644), 0);
+  const std::string a = testing_rl::ReadFile(dir / "a.root");
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"--html *.root", "a.root is a ROOT file, which this output would replace"},
+      {"--html a.root a.root", "a.root is also one of the input files"},
+      {"--html link.html a.root", "link.html is also one of the input files"},
+      {"--html pipe.html a.root", "pipe.html exists and is a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    int rc = testing_rl::RunCommand("cd '" + dir.path() + "' && timeout 20 '" + ROOTLITE_BROWSE_BIN + "' " + c.args,
+                                    &out, &err);
+    EXPECT_EQ(rc, 1) << out << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1u) << err;
+    EXPECT_TRUE(testing_rl::ReadFile(dir / "a.root") == a) << "a.root was changed";
+  }
+  // a page of its own name is written
+  std::string out, err;
+  EXPECT_EQ(testing_rl::RunCommand("cd '" + dir.path() + "' && '" + ROOTLITE_BROWSE_BIN + "' --html page.html *.root",
+                                   &out, &err),
+            0)
+      << err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "page.html"));
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ std::string ROutputFile::InputProblem(const std::string& path) {
   return std::string("is ") + Kind(st.st_mode) + ", not a regular file";
 }
 
-std::string ROutputFile::OutputProblem(const std::string& path, const std::vector<std::string>& inputs) {
+std::string ROutputFile::OutputProblem(const std::string& path, const std::vector<std::string>& inputs,
+                                       bool keepRootFiles) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return "";  // absent; creating it says what else is wrong
   if (S_ISDIR(st.st_mode)) return "is a directory";
@@ -129,6 +130,13 @@ std::string ROutputFile::OutputProblem(const std::string& path, const std::vecto
     struct stat si;
     if (::stat(in.c_str(), &si) == 0 && si.st_dev == st.st_dev && si.st_ino == st.st_ino)
       return "is also one of the input files";
+  }
+  if (keepRootFiles) {
+    char magic[4] = {0, 0, 0, 0};
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool root = fd >= 0 && ::read(fd, magic, 4) == 4 && std::memcmp(magic, "root", 4) == 0;
+    if (fd >= 0) ::close(fd);
+    if (root) return "is a ROOT file, which this output would replace";
   }
   return "";
 }

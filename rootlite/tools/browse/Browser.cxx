@@ -26,6 +26,7 @@
 #include "ByteRanges.h"
 #include "GuardedServer.h"
 #include "RJsroot.h"
+#include "ROutputFile.h"
 #include "TError.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,11 @@ std::string Browser::Page(bool embedded) const {
 }
 
 bool Browser::WriteHtml(const std::string& path) const {
+  // the page may not replace a file it shows (rootlite-browse --html *.root), nor any ROOT file
+  if (std::string problem = rootlite::ROutputFile::OutputProblem(path, fFiles, true); !problem.empty()) {
+    ::Error(kWhere, "%s %s", path.c_str(), problem.c_str());
+    return false;
+  }
   std::error_code ec;
   if (!fs::is_regular_file(fJsroot + "/build/jsroot.min.js", ec)) {
     ::Error(kWhere, "JSROOT's bundle %s/build/jsroot.min.js is missing", fJsroot.c_str());

@@ -10,6 +10,7 @@
 #include "Browser.h"
 #include "RJsroot.h"
 #include "ROptionParser.h"
+#include "ROutputFile.h"
 #include "TError.h"
 #include "TFile.h"
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   // every file must be a readable ROOT file; the browser shows these and nothing else
   for (std::string& f : files) {
     std::error_code ec;
+    if (std::string problem = rootlite::ROutputFile::InputProblem(f); !problem.empty()) {
+      Error("rootlite-browse", "%s %s", f.c_str(), problem.c_str());
+      return 1;
+    }
     if (!std::filesystem::is_regular_file(f, ec)) {
       Error("rootlite-browse", "%s is not a file", f.c_str());
       return 1;
