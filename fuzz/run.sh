@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for SECONDS each.
 # Usage: fuzz/run.sh BUILD_DIR [SECONDS]
+# An input that runs longer than FUZZ_TIMEOUT seconds (default 25) is reported as a hang
+# (timeout-* in the artifacts), as a crash is.
 # Seeds come from fuzz/corpus/<name without fuzz_>; new inputs go to BUILD_DIR/fuzz-corpus/<name>,
 # crashes to BUILD_DIR/fuzz-artifacts/.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
+timeout=${FUZZ_TIMEOUT:-25}
 here=$(cd "$(dirname "$0")" && pwd)
 shopt -s nullglob
 targets=("$build"/bin/fuzz_*)
@@ -27,7 +30,7 @@ for t in "${targets[@]}"; do
     [ -x "$build/bin/make_file_seeds" ] && "$build/bin/make_file_seeds" "$seeds"
   fi
   echo "== $name for ${seconds}s"
-  "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+  "$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$build/fuzz-artifacts/$name-" "$work" $( [ -d "$seeds" ] && echo "$seeds" ) || status=1
 done
 exit $status

@@ -18,6 +18,10 @@ class TROOT : public TDirectory {
  public:
   TROOT(const char* name, const char* title);
   ~TROOT() override;
+  // gROOT lives as long as the process: deleting it (`delete gROOT`, or `delete gDirectory`
+  // while gROOT is the current directory) is refused with an error, and gROOT stays as it
+  // was, with its files, objects and settings. Other TROOT objects are deleted as usual.
+  static void operator delete(void* p);
 
   // Files open in this process, in opening order.
   TSeqCollection* GetListOfFiles() const { return fFiles; }
@@ -61,6 +65,11 @@ class TROOT : public TDirectory {
   rootlite::ImplicitMT& GetImplicitMT() { return *fImplicitMT; }
 
  private:
+  // What a refused deletion of gROOT keeps, to be put back where it was.
+  struct Kept;
+  explicit TROOT(Kept&& kept);
+  static Kept*& PendingKept();
+
   TList* fFiles;
   TList* fCleanups;
   TList* fCanvases;

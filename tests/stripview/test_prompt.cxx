@@ -477,6 +477,23 @@ TEST(Prompt, ObjectsByName) {
                         "(bool) true\n", "(const char *) \"in gROOT\"\n", "(int) 2\n"});
   EXPECT_NE(r.err.find("use of undeclared identifier 'not_an_object'"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("'Clusters'"), std::string::npos) << "an object found by name was reported:\n" << r.err;
+
+// `delete gROOT` and `delete gDirectory` are refused and the session goes on, its objects
+// intact; what it printed reaches standard output.
+TEST(Prompt, DeletingGRootOrGDirectoryIsRefused) {
+  testing_rl::ScratchDir dir("prompt");
+  PromptRun r = Prompt(dir,
+                       "TH1F h(\"h\", \"h\", 10, 0, 1); h.Fill(0.5);\nprintf(\"before\\n\");\ndelete gROOT;\n"
+                       "printf(\"after gROOT\\n\");\ndelete gDirectory;\nh.GetEntries()\ngDirectory->GetName()\n"
+                       "printf(\"end\\n\");\n");
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+  ExpectInOrder(r.out, {"before\n", "after gROOT\n", "(Double_t) 1.0000000\n", "\"Rint\"\n", "end\n"});
+  size_t refused = 0;
+  for (size_t at = r.err.find("gROOT cannot be deleted"); at != std::string::npos;
+       at = r.err.find("gROOT cannot be deleted", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 2u) << r.err;
+  EXPECT_EQ(r.err.find("Break"), std::string::npos) << r.err;
 }
 
 // Macros as ROOT's .L and .x: a file edited on disk runs its new code, ACLiC

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -255,7 +256,53 @@ TROOT::TROOT(const char* name, const char* title)
   rootlite::SetObjectDeletedHook(ForgetDeletedObject);
 }
 
+struct TROOT::Kept {
+  TList *list, *files, *cleanups, *canvases;
+  LineProcessor lineProcessor;
+  std::unique_ptr<rootlite::ImplicitMT> implicitMT;
+  std::string name, title;
+};
+
+TROOT::TROOT(Kept&& kept)
+    : TDirectory(kept.name.c_str(), kept.title.c_str()), fFiles(kept.files), fCleanups(kept.cleanups),
+      fCanvases(kept.canvases), fLineProcessor(std::move(kept.lineProcessor)),
+      fImplicitMT(std::move(kept.implicitMT)) {
+  delete fList;
+  fList = kept.list;
+}
+
+TROOT::Kept*& TROOT::PendingKept() {
+  static Kept* kept = nullptr;
+  return kept;
+}
+
+void TROOT::operator delete(void* p) {
+  if (Kept* kept = PendingKept(); kept && p == ROOT::GetROOT()) {
+    // the same storage holds gROOT again, with everything it held: every pointer to it
+    // (gROOT, gDirectory, the directories' mothers) names it as before
+    PendingKept() = nullptr;
+    new (p) TROOT(std::move(*kept));
+    delete kept;
+    return;
+  }
+  ::operator delete(p);
+}
+
 TROOT::~TROOT() {
+  if (this == ROOT::GetROOT()) {
+    // a deletion of gROOT: its members are handed to the TROOT that operator delete puts back
+    Error("~TROOT", "gROOT cannot be deleted: it lives as long as the process (nothing was deleted)");
+    PendingKept() = new Kept{fList,
+                             fFiles,
+                             fCleanups,
+                             fCanvases,
+                             std::move(fLineProcessor),
+                             std::move(fImplicitMT),
+                             GetName(),
+                             GetTitle()};
+    fList = fFiles = fCleanups = fCanvases = nullptr;
+    return;
+  }
   rootlite::SetObjectDeletedHook(nullptr);
   // Canvases first: they leave the list of cleanups when deleted.
   while (fCanvases->GetSize() > 0) {

@@ -64,6 +64,11 @@ bool FaultInInterpreter(void* context) {
 void OnSignal(int sig, siginfo_t*, void* context) {
   if (Guard* g = innermost) {
     if (sig != SIGINT && sig != SIGABRT && FaultInInterpreter(context)) {
+      // what the session printed is not lost; a lock held elsewhere is not waited for
+      if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+      }
       const char msg[] = "\n *** Break *** fault in the C++ interpreter itself: the session ends\n";
       if (write(STDERR_FILENO, msg, sizeof msg - 1) < 0) {}
       _exit(2);
