@@ -249,7 +249,8 @@ TEST(Recovery, RootlsAndRootcpOfATruncatedFile) {
   EXPECT_FALSE(in->TestBit(TFile::kRecovered));
   EXPECT_TRUE(diag.messages().empty()) << diag.joined();
   std::vector<KeyInfo> keys = Keys(in.get());
-  EXPECT_EQ(keys.size(), 7u);
+  // the tree's last autosave shares its baskets with its Write: rootcp copies the newer only
+  EXPECT_EQ(keys.size(), 6u);
   for (const auto& k : keys) CheckObject(in.get(), k);
   in.reset();
   ExpectCleanCopyReadsByJsroot(copy, 4 * kSaveEvery);

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ROutputFile.h"
+#include "TBranch.h"
 #include "TDirectoryFile.h"
 #include "TError.h"
 #include "TFile.h"
@@ -28,6 +30,8 @@ const char* kUsage =
     "usage: rootcp [-c SETTING] [-f] SRC DST\n"
     "  Copies every directory, tree and histogram (and every other object, as stored) of SRC\n"
     "  into a new file DST; RNTuples whole, their data at the offsets it has in SRC.\n"
+    "  A tree's older cycles that are earlier autosaves of its newest (whose entries are the\n"
+    "  newest's first ones, in the same baskets) are not copied; other cycles are.\n"
     "  -c sets DST's compression (100*algorithm+level; default: SRC's; RNTuples keep theirs).\n"
     "  -f replaces an existing DST.\n"
     "  A SRC that was not closed, or is truncated or damaged, is recovered as ROOT recovers it, and\n"
@@ -38,6 +42,47 @@ bool IsTreeClass(const std::string& cls) {
   return info && info->InheritsFrom("TTree");
 }
 
+// Whether the branches `a` of one tree name, at every level, the baskets that the branches `b`
+// of another name first: the same branches, and each basket of `a` is the one `b` has there.
+bool SameFirstBaskets(TObjArray* a, TObjArray* b) {
+  if (a->GetEntriesFast() != b->GetEntriesFast()) return false;
+  for (Int_t i = 0; i < a->GetEntriesFast(); ++i) {
+    auto* x = static_cast<TBranch*>(a->UncheckedAt(i));
+    auto* y = static_cast<TBranch*>(b->UncheckedAt(i));
+    if (std::strcmp(x->GetName(), y->GetName()) != 0 || x->GetWriteBasket() > y->GetWriteBasket()) return false;
+    for (Int_t j = 0; j < x->GetWriteBasket(); ++j)
+      if (x->GetBasketSeek()[j] != y->GetBasketSeek()[j] || x->GetBasketEntry()[j] != y->GetBasketEntry()[j])
+        return false;
+    if (!SameFirstBaskets(x->GetListOfBranches(), y->GetListOfBranches())) return false;
+  }
+  return true;
+}
+
+// The older cycles of trees in `keys` that are earlier autosaves of the newest cycle of their
+// name: their baskets are its first ones, so their entries are its first entries. They are
+// not copied (copied, they would write those baskets again).
+std::set<TKey*> EarlierAutosaves(TDirectoryFile* from, const std::vector<TKey*>& keys) {
+  std::map<std::string, TKey*> newest;
+  for (TKey* k : keys)
+    if (IsTreeClass(k->GetClassName())) {
+      TKey*& n = newest[k->GetName()];
+      if (!n || k->GetCycle() > n->GetCycle()) n = k;
+    }
+  std::set<TKey*> earlier;
+  ScopedDiagnostics quiet(nullptr, "rootcp");  // a tree that cannot be read is reported when copied
+  for (TKey* k : keys) {
+    auto it = newest.find(k->GetName());
+    if (it == newest.end() || it->second == k || !IsTreeClass(k->GetClassName())) continue;
+    auto* older = dynamic_cast<TTree*>(from->Get((std::string(k->GetName()) + ";" + std::to_string(k->GetCycle())).c_str()));
+    auto* latest = dynamic_cast<TTree*>(
+        from->Get((std::string(k->GetName()) + ";" + std::to_string(it->second->GetCycle())).c_str()));
+    if (older && latest && older->GetEntries() <= latest->GetEntries() &&
+        SameFirstBaskets(older->GetListOfBranches(), latest->GetListOfBranches()))
+      earlier.insert(k);
+  }
+  return earlier;
+}
+
 bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::ostream& err, const std::string& path) {
   bool ok = true;
   // older cycles first, so that cycle numbers come out as in the source
@@ -46,7 +91,9 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
   std::stable_sort(keys.begin(), keys.end(), [](TKey* a, TKey* b) {
     return std::strcmp(a->GetName(), b->GetName()) == 0 && a->GetCycle() < b->GetCycle();
   });
+  const std::set<TKey*> earlier = EarlierAutosaves(from, keys);
   for (TKey* k : keys) {
+    if (earlier.count(k)) continue;
     // after a write error nothing more reaches the copy; the error was reported once
     if (to->GetFile()->TestBit(TFile::kWriteError)) return false;
     std::string cls = k->GetClassName();
