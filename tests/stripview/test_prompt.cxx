@@ -477,6 +477,7 @@ TEST(Prompt, ObjectsByName) {
                         "(bool) true\n", "(const char *) \"in gROOT\"\n", "(int) 2\n"});
   EXPECT_NE(r.err.find("use of undeclared identifier 'not_an_object'"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("'Clusters'"), std::string::npos) << "an object found by name was reported:\n" << r.err;
+}
 
 // `delete gROOT` and `delete gDirectory` are refused and the session goes on, its objects
 // intact; what it printed reaches standard output.
