@@ -71,7 +71,12 @@ class TBranch : public TNamed, public TAttFill {
   virtual const char* GetClassName() const { return ""; }
   // Writes the open basket as a record (if it holds entries).
   virtual Int_t FlushBaskets();
+  // ROOT's table (TTree::Print): "*Br    N :name      : title", sizes, baskets, compression factor.
   void Print(Option_t* option = "") const override;
+  // Restarts the branch numbers of Print.
+  static void ResetCount();
+  // The bytes of the entries (when written) plus this branch's own description.
+  Long64_t GetTotalSize(Option_t* option = "") const;
 
   TObjArray* GetListOfBranches() { return &fBranches; }
   const TObjArray* GetListOfBranches() const { return &fBranches; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -361,6 +362,43 @@ TEST(TreeScan, RootTableOnFixtures) {
               "*        2 *        1 *         2 *       -13 *     -12.9 *\n"
               "***********************************************************\n");
   }
+}
+
+// TTree::Print in ROOT's layout: 78-column lines, numbered branches with their
+// type, sizes, baskets and the compression factor (bytes / bytes in the file).
+TEST(TreePrint, RootLayoutOnAFixture) {
+  SKIP_WITHOUT_FIXTURES();
+  TFile f(testing_rl::FixtureFile("uproot-HZZ.root").c_str());
+  auto* t = f.Get<TTree>("events");
+  ASSERT_NE(t, nullptr);
+  std::string out = Stdout([&] { t->Print(); });
+  std::vector<std::string> lines;
+  for (size_t p = 0, q; (q = out.find('\n', p)) != std::string::npos; p = q + 1) lines.push_back(out.substr(p, q - p));
+  ASSERT_GT(lines.size(), 9u);
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.size(), 78u) << l;
+    EXPECT_EQ(l.front(), '*');
+    EXPECT_EQ(l.back(), '*');
+  }
+  EXPECT_EQ(lines[0], std::string(78, '*'));
+  EXPECT_EQ(lines[1], "*Tree    :events    :                                                        *");
+  EXPECT_EQ(lines[2].substr(0, 22), "*Entries :     2421 : ");
+  char cx[96];
+  std::snprintf(cx, sizeof cx, "*        :          : Tree compression factor = %6.2f                       *",
+                (t->GetTotBytes() + 0.00001) / t->GetZipBytes());
+  EXPECT_EQ(lines[3], cx);
+  EXPECT_EQ(lines[5], "*Br    0 :NJet      : NJet/I                                                 *");
+  EXPECT_EQ(lines[6].substr(0, 22), "*Entries :     2421 : ");
+  TBranch* b = t->GetBranch("NJet");
+  char baskets[96];
+  std::snprintf(baskets, sizeof baskets, "*Baskets :%9d : Basket Size=%11d bytes  Compression= %6.2f     *",
+                b->GetWriteBasket(), b->GetBasketSize(), (b->GetTotBytes() + 0.00001) / b->GetZipBytes());
+  EXPECT_EQ(lines[7], baskets);
+  char file[32];
+  std::snprintf(file, sizeof file, "File Size  = %10lld *", static_cast<long long>(b->GetZipBytes()));
+  EXPECT_EQ(lines[6].substr(lines[6].size() - std::strlen(file)), file);
+  EXPECT_EQ(lines[8], "*" + std::string(76, '.') + "*");
+  EXPECT_EQ(lines[9], "*Br    1 :Jet_Px    : Jet_Px[NJet]/F                                         *");
 }
 
 }  // namespace

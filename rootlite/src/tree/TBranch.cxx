@@ -1,6 +1,7 @@
 #include "TBranch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -114,11 +115,72 @@ void TBranch::SetStatus(Bool_t status) {
     SetBit(kDoNotProcess);
 }
 
+namespace {
+Int_t gPrintCount = 0;
+constexpr size_t kLineEnd = 77;  // the column of the closing '*'
+}  // namespace
+
+void TBranch::ResetCount() { gPrintCount = 0; }
+
+Long64_t TBranch::GetTotalSize(Option_t*) const {
+  rootlite::WBuffer b(10000);
+  TBranch::WriteStreamer(b);
+  return (fZipBytes > 0 ? fTotBytes : 0) + static_cast<Long64_t>(b.pos());
+}
+
 void TBranch::Print(Option_t*) const {
-  std::printf("*Br %-20s : %-40s *\n", GetName(), GetTitle());
-  std::printf("*Entries : %lld : Total  Size= %lld bytes  File Size  = %lld *\n", static_cast<long long>(fEntries),
-              static_cast<long long>(fTotBytes), static_cast<long long>(fZipBytes));
-  std::printf("*Baskets : %d : Basket Size= %d bytes  Compression= %d *\n", fWriteBasket, fBasketSize, fCompress);
+  // the title, with the type of a single leaf when the title does not give it
+  std::string title = GetTitle();
+  if (title == GetName()) title.clear();
+  if (fLeaves.GetEntriesFast() == 1) {
+    const size_t n = title.size();
+    if (!(n >= 2 && title[n - 2] == '/' && std::isalpha(static_cast<unsigned char>(title[n - 1])))) {
+      auto* leaf = static_cast<TLeaf*>(fLeaves.At(0));
+      title = std::string(leaf->GetTypeName()) + (title.empty() ? "" : " " + title);
+    }
+  }
+  char head[512];
+  std::snprintf(head, sizeof head, "*Br%5d :%-9s : %-54s *", gPrintCount, GetName(), title.empty() ? " " : title.c_str());
+  std::string line = head;
+  if (line.size() > kLineEnd + 1) {
+    // too long: the title in pieces ending at its ':', continued on lines starting "*         | "
+    std::snprintf(head, sizeof head, "*Br%5d :%-9s : ", gPrintCount, GetName());
+    line = head;
+    size_t col = line.size();
+    size_t beg = 0;
+    while (beg < title.size()) {
+      size_t end = beg + 1;
+      while (end < title.size() - 1 && title[end] != ':') ++end;
+      if (col + end - beg + 1 >= kLineEnd + 1) {
+        line.append(col < kLineEnd ? kLineEnd - col : 0, ' ');
+        line += "*\n*         | ";
+        col = 12;
+      }
+      line += title.substr(beg, end - beg + 1);
+      col += end - beg + 1;
+      beg = end + 1;
+    }
+    line.append(col < kLineEnd ? kLineEnd - col : 0, ' ');
+    line += '*';
+  }
+  std::printf("%s\n", line.c_str());
+  const long long total = GetTotalSize();
+  if (fTotBytes > 2000000000)
+    std::printf("*Entries :%lld : Total  Size=%11lld bytes  File Size  = %lld *\n", static_cast<long long>(fEntries),
+                total, static_cast<long long>(fZipBytes));
+  else if (fZipBytes > 0)
+    std::printf("*Entries :%9lld : Total  Size=%11lld bytes  File Size  = %10lld *\n", static_cast<long long>(fEntries),
+                total, static_cast<long long>(fZipBytes));
+  else if (fWriteBasket > 0)
+    std::printf("*Entries :%9lld : Total  Size=%11lld bytes  All baskets in memory   *\n",
+                static_cast<long long>(fEntries), total);
+  else
+    std::printf("*Entries :%9lld : Total  Size=%11lld bytes  One basket in memory    *\n",
+                static_cast<long long>(fEntries), total);
+  const double cx = fZipBytes ? (static_cast<double>(fTotBytes) + 0.00001) / static_cast<double>(fZipBytes) : 1;
+  std::printf("*Baskets :%9d : Basket Size=%11d bytes  Compression= %6.2f     *\n", fWriteBasket, fBasketSize, cx);
+  std::printf("*............................................................................*\n");
+  ++gPrintCount;
 }
 
 // Leaf list: "name[dims]/T" entries separated by ':'. A missing type means F.

@@ -929,13 +929,27 @@ void TTree::Show(Long64_t entry, Int_t lenmax) {
   std::fflush(stdout);
 }
 
-void TTree::Print(Option_t*) const {
+void TTree::Print(Option_t* option) const {
+  // sizes as ROOT gives them: the tree's key and description count with its entries
+  long long keyBytes = 0, keyLen = 0;
+  if (fDirectory)
+    if (TKey* key = fDirectory->GetKey(GetName())) {
+      keyBytes = key->GetNbytes();
+      keyLen = key->GetKeylen();
+    }
+  rootlite::WBuffer b(10000);
+  WriteStreamer(b);
+  const long long total = keyLen + (fZipBytes > 0 ? fTotBytes : 0) + static_cast<long long>(b.pos());
+  const long long file = fZipBytes + keyBytes;
+  const double cx = fZipBytes ? (static_cast<double>(fTotBytes) + 0.00001) / static_cast<double>(fZipBytes) : 1;
   std::printf("******************************************************************************\n");
   std::printf("*Tree    :%-10s: %-54s *\n", GetName(), GetTitle());
-  std::printf("*Entries : %8lld : Total = %15lld bytes  File  Size = %10lld *\n", static_cast<long long>(fEntries),
-              static_cast<long long>(fTotBytes), static_cast<long long>(fZipBytes));
+  std::printf("*Entries : %8lld : Total = %15lld bytes  File  Size = %10lld *\n", static_cast<long long>(fEntries), total,
+              file);
+  std::printf("*        :          : Tree compression factor = %6.2f                       *\n", cx);
   std::printf("******************************************************************************\n");
-  ForEachBranch(fBranches, [](TBranch* b) { b->Print(); });
+  TBranch::ResetCount();
+  ForEachBranch(fBranches, [option](TBranch* br) { br->Print(option); });
 }
 
 // Tree expressions: forwarded to the tree player.
