@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TChainElement.h"
 #include "TTree.h"
 
 class TChain : public TTree {
@@ -43,6 +44,10 @@ class TChain : public TTree {
   TTree* GetTree() const override { return fTree; }
   Int_t GetNtrees() const { return static_cast<Int_t>(fFiles.size()); }
   Long64_t GetTreeOffset(Int_t i) const { return fTreeOffset[i]; }
+  // The first entry of each file (TChain::kBigNumber past a file not yet opened), as ROOT's array.
+  Long64_t* GetTreeOffset() const { return const_cast<Long64_t*>(fTreeOffset.data()); }
+  // The files, as TChainElement (tree path, file name, entries), owned by the chain.
+  TObjArray* GetListOfFiles() const;
 
   Int_t SetBranchAddressChecked(const char* bname, void* add, TBranch** ptr, const rootlite::BranchType& t) override;
   Int_t SetBranchAddress(const char* bname, void* add, TBranch** ptr = nullptr) override;
@@ -76,6 +81,7 @@ class TChain : public TTree {
   TTree* fTree = nullptr;
   std::vector<Binding> fBindings;
   std::vector<std::pair<std::string, bool>> fStatuses;
+  mutable TObjArray fFileElements;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TChain.h"
+#include "TChainElement.h"
 #include "TDirectory.h"
 #include "TFile.h"
 #include "TFriendElement.h"
@@ -154,8 +155,19 @@ TEST_F(TreeDraw, ExpressionsMatchNumpy) {
     if (v.find("fx") != std::string::npos || s.find("fx") != std::string::npos) continue;
     ExpectDraw(&ch, c);
   }
+  // its files
+  TObjArray* files = ch.GetListOfFiles();
+  ASSERT_EQ(files->GetEntriesFast(), 2);
+  EXPECT_STREQ(files->At(1)->GetTitle(), (*dir_ / "part2.root").c_str());
+  EXPECT_STREQ(files->At(1)->GetName(), "T");
+  EXPECT_EQ(static_cast<TChainElement*>(files->At(0))->GetEntries(), 120);
+  EXPECT_EQ(static_cast<TChainElement*>(files->At(1))->GetEntries(), kEntries - 120);
+  EXPECT_EQ(ch.GetTreeOffset()[1], 120);
   // a chain with a friend
   ch.AddFriend("F", (*dir_ / "friend.root").c_str());
+  ASSERT_NE(ch.GetListOfFriends(), nullptr);
+  EXPECT_STREQ(ch.GetListOfFriends()->At(0)->GetName(), "F");
+  EXPECT_STREQ(static_cast<TFriendElement*>(ch.GetListOfFriends()->At(0))->GetTreeName(), "F");
   for (const auto& c : cases) {
     std::string v = c["varexp"];
     if (v.find("fx") != std::string::npos) ExpectDraw(&ch, c);

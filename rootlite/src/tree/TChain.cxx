@@ -29,6 +29,18 @@ TChain::TChain(const char* name, const char* title) : TChain() {
 TChain::~TChain() {
   gROOT->GetListOfCleanups()->Remove(this);
   ReleaseFile();
+  fFileElements.Delete();
+}
+
+TObjArray* TChain::GetListOfFiles() const {
+  fFileElements.Delete();
+  for (size_t i = 0; i < fFiles.size(); ++i) {
+    auto* e = new TChainElement(fTreeNames[i].empty() ? fTreeName.c_str() : fTreeNames[i].c_str(), fFiles[i].c_str());
+    Long64_t a = fTreeOffset[i], b = fTreeOffset[i + 1];
+    e->SetNumberEntries(a == kBigNumber || b == kBigNumber ? kBigNumber : b - a);
+    fFileElements.Add(e);
+  }
+  return &fFileElements;
 }
 
 void TChain::ReleaseFile() {

@@ -1,0 +1,3 @@
+#include "TChainElement.h"
+
+RL_CLASS_IMPL(TChainElement, TNamed, 3)
