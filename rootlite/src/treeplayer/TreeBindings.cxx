@@ -234,8 +234,9 @@ bool TreeBindings::Classify(TBranch* br, TLeaf* leaf, Binding& b) {
     size_t q = title.find(']', p);
     if (q == std::string::npos) break;
     if (!firstDim) {
+      const std::string dim = title.substr(p + 1, q - p - 1);
       char* end = nullptr;
-      long v = std::strtol(title.substr(p + 1, q - p - 1).c_str(), &end, 10);
+      long v = std::strtol(dim.c_str(), &end, 10);
       if (end && *end == 0 && v > 0) b.dims.push_back(v);
     }
     firstDim = false;
