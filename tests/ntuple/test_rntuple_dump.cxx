@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "Rootls.h"
@@ -141,14 +142,26 @@ std::string TopFieldOf(const RNTupleLayout& l, uint32_t c) {
   return l.Fields()[f].name;
 }
 
-// The first page (its column) with or without a checksum, in any cluster; `compressed`: one
-// whose bytes in `file` begin with a compression block header.
-bool FindPage(const RNTupleLayout& l, bool checksum, RNTupleLayout::Page& page, uint32_t& column,
-              const std::string& file = "") {
+// The top-level fields whose columns hold the page at `offset` (writers store a page once for
+// all columns whose pages have the same bytes).
+std::set<std::string> FieldsWithPageAt(const RNTupleLayout& l, int64_t offset) {
+  std::set<std::string> out;
   for (const auto& cl : l.Clusters())
     for (uint32_t c = 0; c < cl.columns.size(); ++c)
       for (const auto& p : cl.columns[c].pages)
-        if (p.checksum == checksum && p.at.end - p.at.first > 12 && (file.empty() || file.compare(p.at.first, 2, "ZL") == 0)) {
+        if (p.at.first == offset) out.insert(TopFieldOf(l, c));
+  return out;
+}
+
+// The first page (its column) with or without a checksum, in any cluster; `compressed`: one
+// whose bytes in `file` begin with a compression block header.
+bool FindPage(const RNTupleLayout& l, bool checksum, RNTupleLayout::Page& page, uint32_t& column,
+              const std::string& file = "", const std::function<bool(uint32_t)>& columnOk = nullptr) {
+  for (const auto& cl : l.Clusters())
+    for (uint32_t c = 0; c < cl.columns.size(); ++c)
+      for (const auto& p : cl.columns[c].pages)
+        if (p.checksum == checksum && p.at.end - p.at.first > 12 && (file.empty() || file.compare(p.at.first, 2, "ZL") == 0) &&
+            (!columnOk || columnOk(c))) {
           page = p;
           column = c;
           return true;
@@ -172,6 +185,16 @@ TEST(RNTupleDump, DamageIsReportedWhereItIs) {
   RNTupleLayout::Page summed, plain;
   uint32_t summedColumn = 0, plainColumn = 0;
   ASSERT_TRUE(FindPage(ntuple.layout, true, summed, summedColumn)) << "ROOT writes page checksums";
+  // a page of a field three levels down (a string in a vector of vectors), read half-way
+  // through a value: the fields after it are read all the same
+  const std::string stl = (RNTupleDir() / "test_stl_containers_rntuple_v1-0-0-0.root").string();
+  Parts containers = Locate(stl, "ntuple");
+  RNTupleLayout::Page deep;
+  uint32_t deepColumn = 0;
+  ASSERT_TRUE(FindPage(containers.layout, true, deep, deepColumn, "", [&](uint32_t c) {
+    return TopFieldOf(containers.layout, c) == "vector_vector_string" &&
+           containers.layout.Fields()[containers.layout.Columns()[c].field].type == "std::string";
+  }));
   bool havePlain = FindPage(scalars.layout, false, plain, plainColumn, testing_rl::ReadFile(zlib));
   EXPECT_TRUE(havePlain) << "uproot writes pages without checksums";
   const auto& fa = first.layout.GetAnchor();
@@ -181,29 +204,31 @@ TEST(RNTupleDump, DamageIsReportedWhereItIs) {
     std::string file;
     std::function<void(std::string&)> damage;
     std::string message;     // in the diagnostic
-    std::string lostField;   // a page case: the one field that is not read
+    std::set<std::string> lost;  // a page case: the fields that are not read
   };
   std::vector<Case> cases = {
-      {"a byte of the anchor", zstd, [&](std::string& s) { s[ntuple.anchor + 6 + 8 + 7] ^= 1; }, "anchor is damaged", ""},
+      {"a byte of the anchor", zstd, [&](std::string& s) { s[ntuple.anchor + 6 + 8 + 7] ^= 1; }, "anchor is damaged", {}},
       {"a byte of the header", raw, [&](std::string& s) { s[fa.seekHeader + 30] ^= 0x20; },
-       "header at offset " + std::to_string(fa.seekHeader) + " is damaged", ""},
+       "header at offset " + std::to_string(fa.seekHeader) + " is damaged", {}},
       {"a byte of the footer", raw, [&](std::string& s) { s[fa.seekFooter + 20] ^= 0x01; },
-       "footer at offset " + std::to_string(fa.seekFooter) + " is damaged", ""},
+       "footer at offset " + std::to_string(fa.seekFooter) + " is damaged", {}},
       {"a byte of a page list", raw,
        [&](std::string& s) { s[first.layout.PageLists()[1].first + 40] ^= 0x04; },
-       "page list at offset " + std::to_string(first.layout.PageLists()[1].first) + " is damaged", ""},
+       "page list at offset " + std::to_string(first.layout.PageLists()[1].first) + " is damaged", {}},
       {"compressed header bytes", zstd,
-       [&](std::string& s) { s[ntuple.layout.GetAnchor().seekHeader + 20] ^= 0x55; }, "RNTuple header", ""},
+       [&](std::string& s) { s[ntuple.layout.GetAnchor().seekHeader + 20] ^= 0x55; }, "RNTuple header", {}},
       {"a byte of a checksummed page", zstd, [&](std::string& s) { s[summed.at.first + 3] ^= 0x10; },
        "page at offset " + std::to_string(summed.at.first) + " of column " + std::to_string(summedColumn) + " is damaged",
-       TopFieldOf(ntuple.layout, summedColumn)},
+       FieldsWithPageAt(ntuple.layout, summed.at.first)},
   };
+  cases.push_back({"a byte of a page of a nested field", stl, [&](std::string& s) { s[deep.at.first + 2] ^= 0x08; },
+                   "page at offset " + std::to_string(deep.at.first), FieldsWithPageAt(containers.layout, deep.at.first)});
   if (havePlain)
     cases.push_back({"compressed bytes of a page without checksum", zlib,
                      [&](std::string& s) {
                        for (int64_t i = plain.at.first + 9; i < plain.at.end; ++i) s[i] = static_cast<char>(~s[i]);
                      },
-                     "page at offset " + std::to_string(plain.at.first), TopFieldOf(scalars.layout, plainColumn)});
+                     "page at offset " + std::to_string(plain.at.first), FieldsWithPageAt(scalars.layout, plain.at.first)});
   testing_rl::ScratchDir dir("rntuple-damage");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,17 +242,20 @@ TEST(RNTupleDump, DamageIsReportedWhereItIs) {
     for (const auto& o : got["objects"]) {
       if (o["class"] != "ROOT::RNTuple" || (o["name"] != "first" && o["name"] != "ntuple" && o["name"] != "scalars"))
         continue;
-      if (c.lostField.empty()) {  // nothing is read: no data, not an empty one
+      if (c.lost.empty()) {  // nothing is read: no data, not an empty one
         EXPECT_FALSE(o.contains("data")) << o.dump().substr(0, 300);
         EXPECT_TRUE(o.contains("error"));
         continue;
       }
       ASSERT_TRUE(o.contains("data_errors")) << o.dump().substr(0, 300);
-      EXPECT_EQ(o["data_errors"].size(), 1u);
-      EXPECT_TRUE(o["data_errors"].contains(c.lostField)) << o["data_errors"].dump();
-      EXPECT_FALSE(o["data"].contains(c.lostField));
-      EXPECT_EQ(o["data"].size() + 1, o["fields"].size());
-      EXPECT_NE(err.find(c.lostField), std::string::npos) << err;
+      std::set<std::string> failed;
+      for (const auto& [k, v] : o["data_errors"].items()) failed.insert(k);
+      EXPECT_EQ(failed, c.lost) << o["data_errors"].dump();
+      for (const auto& f : c.lost) {
+        EXPECT_FALSE(o["data"].contains(f));
+        EXPECT_NE(err.find("field " + f + ":"), std::string::npos) << err;
+      }
+      EXPECT_EQ(o["data"].size() + c.lost.size(), o["fields"].size());
     }
   }
 }

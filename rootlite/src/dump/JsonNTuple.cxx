@@ -20,8 +20,13 @@ class JsonVisitor : public ValueVisitor {
  public:
   json Take() {
     json v = std::move(root_);
-    root_ = json();
+    Reset();
     return v;
+  }
+  // Forgets a value left half-built (its reading failed).
+  void Reset() {
+    root_ = json();
+    stack_.clear();
   }
   void Null() override { Put(nullptr); }
   void Bool(bool v) override { Put(v ? 1 : 0); }
@@ -143,6 +148,7 @@ bool DescribeRNTuple(TKey* key, TDirectory* dir, const std::string& path, const 
       }
       data[Text(f->Name())] = std::move(values);
     } catch (const FormatError& e) {
+      v.Reset();
       dataErrors[Text(f->Name())] = Text(e.what());
       errors.push_back(path + ": cannot read RNTuple field " + f->Name() + ": " + e.what());
     }
