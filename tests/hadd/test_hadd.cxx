@@ -1,5 +1,6 @@
 // hadd: the merged file read back by JSROOT (rootdump) against the sources read by JSROOT.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -153,7 +154,7 @@ TEST(Hadd, RefusesWhatWouldLoseOrMixData) {
   EXPECT_NE(err.find("exists"), std::string::npos) << err;
   EXPECT_EQ(fs::last_write_time(target), before);
   EXPECT_EQ(Hadd("-f " + Quote(a) + " " + Quote(a) + " " + Quote(b), &err), 1);
-  EXPECT_NE(err.find("is also the source"), std::string::npos) << err;
+  EXPECT_NE(err.find("is also one of the input files"), std::string::npos) << err;
   EXPECT_EQ(Object(Dump(a), "Clusters")["entries"], 4);
   EXPECT_EQ(Hadd("-f " + Quote(target) + " " + Quote(b), &err), 0) << err;
   EXPECT_EQ(Object(Dump(target), "Clusters")["entries"], 3);
@@ -162,6 +163,14 @@ TEST(Hadd, RefusesWhatWouldLoseOrMixData) {
   EXPECT_TRUE(Object(Dump(target), "Clusters").is_null());
   EXPECT_EQ(Hadd(Quote(target), &err), 2);
   EXPECT_EQ(Hadd("-j 0 " + Quote(target) + " " + Quote(a), &err), 2);
+  // a FIFO as target or source: refused at once, not waited on nor replaced
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  EXPECT_EQ(Hadd("-f " + Quote(dir / "pipe") + " " + Quote(a), &err), 1);
+  EXPECT_NE(err.find("exists and is a FIFO, not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(Hadd("-f " + Quote(target) + " " + Quote(a) + " " + Quote(dir / "pipe"), &err), 1);
+  EXPECT_NE(err.find("is a FIFO, not a regular file"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  fs::remove(dir / "pipe");
   // nothing is left beside the target
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".hadd-"), std::string::npos) << e.path();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ROutputFile.h"
 #include "TDirectoryFile.h"
 #include "TError.h"
 #include "TFile.h"
@@ -157,11 +158,6 @@ bool Merger::Histogram(const std::vector<TDirectory*>& from, const std::string& 
   return true;
 }
 
-bool SameFile(const char* a, const char* b) {
-  struct stat sa {}, sb {};
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Reads the command line; a status when hadd ends here.
 int ParseArgs(int argc, char* const* argv, Options& o, std::vector<std::string>& files, std::ostream& out,
               std::ostream& err) {
@@ -227,31 +223,27 @@ int RunHadd(int argc, char* const* argv, std::ostream& out, std::ostream& err) {
   else ROOT::EnableImplicitMT();
   const std::string target = files.front();
   files.erase(files.begin());
-  for (const std::string& s : files)
-    if (SameFile(s.c_str(), target.c_str())) {
-      err << "hadd: target " << target << " is also the source " << s << "\n";
-      return 1;
-    }
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      err << "hadd: target " << target << " exists and is not a regular file\n";
-      return 1;
-    }
-    if (!o.force) {
-      err << "hadd: target " << target << " exists already (use -f to replace it)\n";
-      return 1;
-    }
+  // a target that is a source, a device or a FIFO is refused (ROutputFile holds the rules)
+  if (std::string problem = ROutputFile::OutputProblem(target, files); !problem.empty()) {
+    err << "hadd: target " << target << " " << problem << "\n";
+    return 1;
+  }
+  if (::access(target.c_str(), F_OK) == 0 && !o.force) {
+    err << "hadd: target " << target << " exists already (use -f to replace it)\n";
+    return 1;
   }
 
   ScopedDiagnostics diag(&err, "hadd");
   out << "hadd Target file: " << target << "\n";
   std::vector<std::unique_ptr<TFile>> sources;
   for (size_t i = 0; i < files.size(); ++i) {
-    struct stat ss {};
     std::unique_ptr<TFile> f;
-    if (::stat(files[i].c_str(), &ss) == 0 && S_ISREG(ss.st_mode)) f.reset(TFile::Open(files[i].c_str(), "READ"));
-    else err << "hadd: source " << files[i] << " is not a regular file\n";
+    std::string problem = ROutputFile::InputProblem(files[i]);
+    if (problem.empty() && ::access(files[i].c_str(), F_OK) != 0) problem = "does not exist";
+    if (problem.empty())
+      f.reset(TFile::Open(files[i].c_str(), "READ"));
+    else
+      err << "hadd: source " << files[i] << " " << problem << "\n";
     if (!f) {
       if (!o.skipBad) return 1;
       err << "hadd: skipping " << files[i] << "\n";
@@ -265,16 +257,21 @@ int RunHadd(int argc, char* const* argv, std::ostream& out, std::ostream& err) {
     return 1;
   }
 
-  // written beside TARGET and renamed once complete: TARGET is the old file or the whole new one
-  const std::string tmp = target + ".hadd-" + std::to_string(::getpid());
+  // written beside TARGET as TARGET.hadd-partial-PID and renamed once complete: TARGET is the old
+  // file or the whole new one; a second hadd onto TARGET meanwhile is refused
+  ROutputFile output(target, "hadd", files);
   int status = 0;
   {
-    auto* dst = new TFile(tmp.c_str(), "RECREATE", "",
-                          o.compress >= 0 ? o.compress : sources.front()->GetCompressionSettings());
+    std::string refused;
+    TFile* dst = output.Create("", o.compress >= 0 ? o.compress : sources.front()->GetCompressionSettings(), refused);
+    if (!dst) {
+      err << "hadd: target " << target << " " << refused << "\n";
+      return 1;
+    }
     std::vector<TDirectory*> tops;
     for (auto& f : sources) tops.push_back(f.get());
     Merger m(o, err);
-    if (!dst->IsOpen() || !dst->SetRecordedName(target.c_str()) || !m.Directory(tops, dst, "")) status = 1;
+    if (!dst->IsOpen() || !m.Directory(tops, dst, "")) status = 1;
     if (dst->IsOpen())
       for (auto& f : sources) dst->CopyStreamerInfosFrom(f.get());
     dst->Close();
@@ -286,12 +283,12 @@ int RunHadd(int argc, char* const* argv, std::ostream& out, std::ostream& err) {
   }
   sources.clear();
   if (diag.HasErrors()) status = 1;
-  if (status == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) {
-    err << "hadd: cannot create " << target << ": " << std::strerror(errno) << "\n";
+  std::string notRenamed;
+  if (status == 0 && !output.Commit(notRenamed)) {
+    err << "hadd: target " << target << " " << notRenamed << "\n";
     status = 1;
   }
-  if (status != 0) std::remove(tmp.c_str());
-  return status;
+  return status;  // a partial file not committed is removed with `output`
 }
 
 }  // namespace rootlite
