@@ -29,9 +29,8 @@ using beamjoin::kCalibrationWindow;
 using beamjoin::kChannels;
 constexpr unsigned long long kMatchWindow = beamjoin::kMatchingWindow;
 constexpr int kSlices = 100;
-// ROOT colours and markers
-constexpr short kBlack = 1, kRed = 2, kBlue = 4, kMagenta = 6, kOrange = 807, kGray = 922;
-constexpr short kFullCircle = 20, kFullSquare = 21, kFullTriangleUp = 22, kOpenCircle = 24;
+// The basic colours (indices 2, 4 and 6, which JSROOT writes by name into the SVG).
+constexpr short kBasicRed = 2, kBasicBlue = 4, kBasicMagenta = 6;
 
 std::string Fmt(const char* fmt, double v) {
   char buf[64];
@@ -302,8 +301,8 @@ void RunReport::NoiseFigures() {
     h->SetStats(false);
     h->SetMarkerStyle(kFullCircle);
     h->SetMarkerSize(0.35);
-    h->SetMarkerColor(kBlue);
-    h->SetLineColor(kBlue);
+    h->SetMarkerColor(kBasicBlue);
+    h->SetLineColor(kBasicBlue);
   }
   Figure& f = AddFigure("noise", "Noise against channel", 1000, 700);
   f.canvas->Divide(1, 2, 0.005, 0.005);
@@ -312,9 +311,9 @@ void RunReport::NoiseFigures() {
     f.canvas->cd(++pad);
     gPad->SetGridy();
     h->Draw("E");
-    marks(Form("%s_dead", h->GetName()), dead, nullptr, foot, kRed, kFullTriangleUp)->Draw("P same");
-    marks(Form("%s_unfitted", h->GetName()), unfitted, nullptr, foot, kOrange, kFullSquare)->Draw("P same");
-    marks(Form("%s_outliers", h->GetName()), outliers, h, foot, kMagenta, kOpenCircle)->Draw("P same");
+    marks(Form("%s_dead", h->GetName()), dead, nullptr, foot, kBasicRed, kFullTriangleUp)->Draw("P same");
+    marks(Form("%s_unfitted", h->GetName()), unfitted, nullptr, foot, kOrange + 7, kFullSquare)->Draw("P same");
+    marks(Form("%s_outliers", h->GetName()), outliers, h, foot, kBasicMagenta, kOpenCircle)->Draw("P same");
   }
   f.caption = std::to_string(kChannels) + " channels: " + std::to_string(widths.size()) +
               " fitted, median width " + Fmt("%.2f", medW) + " (robust spread " + Fmt("%.2f", sW) +
@@ -352,8 +351,8 @@ void RunReport::NoiseFigures() {
                         (std::isfinite(fit.chi2ndf) ? ", chi2/ndf = " + Fmt("%.2f", fit.chi2ndf) : ", fit failed");
     ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
     ch->SetStats(false);
-    ch->SetLineColor(kBlue);
-    if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kRed);
+    ch->SetLineColor(kBasicBlue);
+    if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kBasicRed);
     ch->Draw();  // the histogram with its stored fit
   };
   if (worst > 0) {
@@ -403,7 +402,7 @@ void RunReport::MatchFigures() {
                         maxTracks + 0.5);
   for (int t : fTracksPerTrigger) ht->Fill(t);
   ht->SetFillColor(38);
-  ht->SetLineColor(kBlue);
+  ht->SetLineColor(kBasicBlue);
   Figure& f1 = AddFigure("tracks", "Matched tracks per trigger", 800, 500);
   f1.canvas->SetLogy();
   ht->Draw("hist");
@@ -461,7 +460,7 @@ void RunReport::MatchFigures() {
   auto* threshold = Book<TH1D>("half_first_tenth", "half of the first tenth", 1, 0,
                                static_cast<double>(std::max<long long>(n, 1)));
   threshold->SetBinContent(1, 0.5 * first);
-  threshold->SetLineColor(kRed);
+  threshold->SetLineColor(kBasicRed);
   threshold->SetLineStyle(2);
   threshold->SetStats(false);
   threshold->Draw("hist same");
@@ -497,11 +496,11 @@ double RunReport::CalibrationFigure() {
   auto* hp = Book<TH1F>("h1_peak", "offset found", beamjoin::kCalibrationBins, beamjoin::kCalibrationLow,
                         beamjoin::kCalibrationHigh);
   hp->SetBinContent(b, h1->GetBinContent(b));
-  hp->SetFillColor(kRed);
-  hp->SetLineColor(kRed);
+  hp->SetFillColor(kBasicRed);
+  hp->SetLineColor(kBasicRed);
   hp->SetStats(false);
   h1->GetXaxis()->SetRangeUser(0, beamjoin::kCalibrationHigh);
-  h1->SetLineColor(kBlue);
+  h1->SetLineColor(kBasicBlue);
   h1->SetStats(false);
   Figure& fc = AddFigure("calibration", "Time-offset calibration", 1000, 500);
   fc.canvas->SetLogy();
@@ -644,7 +643,7 @@ void RunReport::ResidualFigure(double offset) {
   if (std::isfinite(slope)) {  // the fitted line, through the slice centres it was fitted on
     auto* line = Book<TH1D>("drift_line", "fitted drift", kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
     for (int s = 1; s <= std::max(alive, 1); ++s) line->SetBinContent(s, intercept + slope * line->GetBinCenter(s));
-    line->SetLineColor(kRed);
+    line->SetLineColor(kBasicRed);
     line->SetLineWidth(2);
     line->SetStats(false);
     line->Draw("L same");
@@ -653,7 +652,7 @@ void RunReport::ResidualFigure(double offset) {
     auto* edge = Book<TH1D>(sign < 0 ? "window_low" : "window_high", "window", 1, 0,
                             static_cast<double>(std::max<long long>(ntrig, 1)));
     edge->SetBinContent(1, sign * window);
-    edge->SetLineColor(kGray);
+    edge->SetLineColor(kGray + 2);
     edge->SetLineStyle(2);
     edge->SetStats(false);
     edge->Draw("hist same");

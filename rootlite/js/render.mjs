@@ -7,6 +7,7 @@
 // The job names one ROOT file holding the objects and lists the canvases:
 //   { "file": "objects.root",
 //     "canvases": [ { "out": "c1.svg", "width": 700, "height": 500, "pad": PAD }, ... ] }
+// with "style": { "fOptStat": 1111, "fOptFit": 0, ..., "palette": 57 } (gStyle's fields) optional.
 // PAD = { "primitives": [ { "key": "o0", "option": "hist" },
 //                         { "x1": 0, "y1": 0.5, "x2": 0.5, "y2": 1, "pad": PAD }, ... ],
 //         "logx": 1, "logy": 1, "logz": 1, "gridx": 1, "gridy": 1, "leftMargin": 0.1, ... }
@@ -32,8 +33,18 @@ const serve = process.argv[2] === '--serve';
 const reply = process.stdout.write.bind(process.stdout);
 console.log = () => {};
 const jsroot = await import('jsroot').catch(e => fail(1, `cannot load jsroot: ${e.message}`));
-const { openFile, create, makeSVG, settings } = jsroot;
+const { openFile, create, makeSVG, settings, gStyle } = jsroot;
 settings.Palette = 57; // kBird, ROOT 6's default
+const defaultStyle = { ...gStyle };
+
+// The job's style (ROOT's gStyle when it was sent) over JSROOT's defaults.
+function applyStyle(style) {
+   Object.assign(gStyle, defaultStyle);
+   if (!style) return;
+   const { palette, ...fields } = style;
+   Object.assign(gStyle, fields);
+   settings.Palette = palette ?? 57;
+}
 
 // Fills a TPad (or the TCanvas) from its description.
 async function fillPad(pad, desc, name, readObject, fileName) {
@@ -68,6 +79,7 @@ async function fillPad(pad, desc, name, readObject, fileName) {
 
 // Draws the canvases of one job; the number that failed (each reported on stderr).
 async function render(job) {
+   applyStyle(job.style);
    const file = await openFile(job.file).catch(e => { throw new Error(`cannot open ${job.file}: ${e.message}`); });
    if (!file) throw new Error(`cannot open ${job.file}`);
    const cache = new Map();

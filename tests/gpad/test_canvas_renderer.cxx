@@ -16,6 +16,7 @@
 #include "RJsroot.h"
 #include "TCanvas.h"
 #include "TH1F.h"
+#include "TStyle.h"
 #include "Testing.h"
 
 namespace {
@@ -79,6 +80,52 @@ TEST(CanvasRenderer, OneRendererServesEverySaveAndIsReplacedWhenItDies) {
   std::vector<pid_t> second = RendererChildren();
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(second[0], first[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics box of a fitted histogram as gStyle asks for it.
+TEST(CanvasRenderer, StatisticsAndFitBoxesFollowGStyle) {
+  if (rootlite::RJsroot::Node().empty() || rootlite::RJsroot::Dir().empty())
+    GTEST_SKIP() << "node or jsroot not set up: drawing not tested";
+  testing_rl::ScratchDir dir("style");
+  TH1F h("hs", "styled;x;n", 40, -4, 4);
+  h.SetDirectory(nullptr);
+  for (int i = 0; i < 4000; ++i) h.Fill(((i * 7919) % 1000) / 1000.0 * 6 - 3, 1.0 / (1 + ((i * 31) % 7)));
+  h.Fit("gaus", "Q");
+  TCanvas c("cs", "cs", 500, 400);
+  h.Draw();
+  struct Case {
+    Int_t stat;
+    const char* statLetters;
+    Int_t fit;
+    std::vector<std::string> shown, hidden;
+  } cases[] = {
+      {1111, nullptr, 0, {"Entries", "Mean", "Std Dev"}, {"Constant"}},
+      {0, nullptr, 0, {}, {"Entries", "Std Dev", "Constant"}},
+      {0, "e", 0, {"Entries"}, {"Std Dev"}},
+      {0, nullptr, 1, {"Constant", "Sigma"}, {"Entries"}},
+  };
+  int k = 0;
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(k);
+    if (cs.statLetters)
+      gStyle->SetOptStat(cs.statLetters);
+    else
+      gStyle->SetOptStat(cs.stat);
+    gStyle->SetOptFit(cs.fit);
+    std::string file = dir / ("s" + std::to_string(k++) + ".svg");
+    c.SaveAs(file.c_str());
+    std::string svg = testing_rl::ReadFile(file);
+    ASSERT_NE(svg.find("</svg>"), std::string::npos);
+    for (const std::string& t : cs.shown) EXPECT_NE(svg.find(t), std::string::npos) << t;
+    for (const std::string& t : cs.hidden) EXPECT_EQ(svg.find(t), std::string::npos) << t;
+  }
+  gStyle->Reset();
+  EXPECT_EQ(gStyle->GetOptStat(), 1111);
+  EXPECT_EQ(gStyle->GetOptFit(), 0);
 }
 
 }  // namespace

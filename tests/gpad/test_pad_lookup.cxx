@@ -4,6 +4,7 @@
 
 #include "TCanvas.h"
 #include "TH1F.h"
+#include "TStyle.h"
 #include "Testing.h"
 
 TEST(PadLookup, PrimitivesAndSubpadsByNameAndNumber) {
@@ -53,4 +54,38 @@ TEST(PadLookup, DrawCopyAndDrawNormalizedBelongToThePad) {
   c.Clear();  // deletes the copies (ASan checks that nothing leaks or is freed twice)
   EXPECT_EQ(c.GetListOfPrimitives()->GetSize(), 0);
   TH1::AddDirectory(kTRUE);
+}
+
+// gStyle's options as ROOT encodes them, and ROOT's colour and style names.
+TEST(PadLookup, StyleOptionsAndColourNames) {
+  TStyle s;
+  s.SetOptStat("nemr");
+  EXPECT_EQ(s.GetOptStat(), 1111);
+  s.SetOptStat("neMRou");
+  EXPECT_EQ(s.GetOptStat(), 112211);
+  s.SetOptStat(0);
+  EXPECT_EQ(s.GetOptStat(), 0);
+  s.SetOptFit(1);
+  EXPECT_EQ(s.GetOptFit(), 111);
+  s.SetOptFit(1111);
+  EXPECT_EQ(s.GetOptFit(), 1111);
+  s.SetPalette(1);
+  EXPECT_EQ(s.GetPalette(), 55);
+  s.SetPalette(112);
+  EXPECT_EQ(s.GetPalette(), 112);
+  EXPECT_NE(s.ToJson().find("\"fOptStat\":0"), std::string::npos);
+  ASSERT_NE(gStyle, nullptr);
+  EXPECT_EQ(gStyle->GetOptStat(), 1111);
+  EXPECT_EQ(kRed, 632);
+  EXPECT_EQ(kBlue + 2, 602);
+  EXPECT_EQ(kFullCircle, 20);
+  EXPECT_EQ(kDashed, 2);
+  TH1F h("hcol", "", 10, 0, 1);
+  h.SetDirectory(nullptr);
+  h.SetLineColor(kAzure - 3);
+  h.SetMarkerStyle(kOpenSquare);
+  h.SetLineStyle(kDotted);
+  EXPECT_EQ(h.GetLineColor(), 857);
+  EXPECT_EQ(h.GetMarkerStyle(), 25);
+  EXPECT_EQ(h.GetLineStyle(), 3);
 }

@@ -83,9 +83,9 @@ TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
   RunSessions({
       {"numbers and their types as written",
        "int x = 4096;\nx\nLong64_t n = 7;\nn\nInt_t i4 = 4096; i4\n2.5\n1.5f\n1 < 2\n'F'\nx / 3.0\n"
-       "unsigned long long big = 1ull << 40; big\nenum Color { kRed, kGreen }; kGreen\n",
+       "unsigned long long big = 1ull << 40; big\nenum Shade { kLight, kDark }; kDark\n",  // kRed and kGreen are ROOT's colours
        "(int) 4096\n(Long64_t) 7\n(Int_t) 4096\n(double) 2.5000000\n(float) 1.50000f\n(bool) true\n(char) 'F'\n"
-       "(double) 1365.3333\n(unsigned long long) 1099511627776\n(Color) 1\n"},
+       "(double) 1365.3333\n(unsigned long long) 1099511627776\n(Shade) 1\n"},
       {"strings, pointers and objects",
        "\"abc\"\nconst char* s = \"tag\"; s\nTH1F* none = nullptr; none\nTNamed named(\"a\", \"b\");\nnamed\n&named\n"
        "named.GetName()\nnullptr\ndouble arr[3] = {1, 2.5, 3}; arr\n",

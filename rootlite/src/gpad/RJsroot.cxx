@@ -24,6 +24,7 @@
 #include "TDirectory.h"
 #include "TError.h"
 #include "TFile.h"
+#include "TStyle.h"
 #include "gpad/SvgToImage.h"
 
 extern char** environ;
@@ -285,7 +286,8 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   std::vector<std::string> jobs;
   bool ok = true;
   for (size_t g = 0; g < groups; ++g) {
-    std::string job = "{\"file\":" + Quote(objectsFile) + ",\"canvases\":[";
+    std::string job = "{\"file\":" + Quote(objectsFile) + ",\"style\":" + (gStyle ? gStyle->ToJson() : "{}") +
+                      ",\"canvases\":[";
     for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
     job += "]}\n";
     Renderer* r = pool.renderers[g].get();
