@@ -348,6 +348,16 @@ TEST(TreeScan, RootTableOnFixtures) {
               "*        1 *          2.2 *\n"
               "*        2 *          3.3 *\n"
               "***************************\n");
+    // no columns: the first 8 leaves; strings shown as strings
+    out = Stdout([&] { n = t->Scan("", "", "", 2); });
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(out,
+              "************************************************\n"
+              "*    Row   *       one *       two *     three *\n"
+              "************************************************\n"
+              "*        0 *         1 * 1.1000000 *       uno *\n"
+              "*        1 *         2 * 2.2000000 *       dos *\n"
+              "************************************************\n");
     out = Stdout([&] { n = t->Scan("one*1000000000", "one==4"); });
     EXPECT_EQ(out,
               "************************\n"

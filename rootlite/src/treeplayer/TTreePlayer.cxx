@@ -586,6 +586,14 @@ Long64_t TTreePlayer::Scan(const char* varexp, const char* selection, Option_t* 
   }
   std::string sel = Trim(selection ? selection : "");
   std::vector<std::string> texts = cols;
+  // a column naming a string leaf ("name/C") shows the string
+  std::vector<bool> isString(cols.size(), false);
+  for (size_t c = 0; c < cols.size(); ++c)
+    if (TTree* cur = fTree->GetTree())
+      if (dynamic_cast<TLeafC*>(cur->GetLeaf(cols[c].c_str()))) {
+        isString[c] = true;
+        texts[c] = "0";
+      }
   if (!sel.empty()) texts.push_back(sel);
   // each column loops on its own; a selection with arrays drives them all together
   std::vector<std::vector<size_t>> groups;
@@ -652,8 +660,23 @@ Long64_t TTreePlayer::Scan(const char* varexp, const char* selection, Option_t* 
         std::snprintf(buf, sizeof buf, "* %8lld ", static_cast<long long>(inst));
         row += buf;
       }
-      for (size_t c = 0; c < nc; ++c)
-        row += "* " + (have[c] ? Fit(ScanCell(vals[c], colsize, precision), colsize) : std::string(colsize, ' ')) + " ";
+      for (size_t c = 0; c < nc; ++c) {
+        std::string cell;
+        if (isString[c] && inst == 0) {
+          Long64_t local = fTree->LoadTree(e);
+          TTree* cur = fTree->GetTree();
+          auto* leaf = cur ? dynamic_cast<TLeafC*>(cur->GetLeaf(cols[c].c_str())) : nullptr;
+          if (leaf && local >= 0 && leaf->GetBranch()->GetEntry(local) >= 0 && leaf->GetValueString())
+            cell = Fit(leaf->GetValueString(), colsize);
+          else
+            cell = std::string(colsize, ' ');
+        } else if (isString[c]) {
+          cell = std::string(colsize, ' ');
+        } else {
+          cell = have[c] ? Fit(ScanCell(vals[c], colsize, precision), colsize) : std::string(colsize, ' ');
+        }
+        row += "* " + cell + " ";
+      }
       std::printf("%s*\n", row.c_str());
       ++fSelectedRows;
       if (pause && fSelectedRows % fTree->GetScanField() == 0) {
