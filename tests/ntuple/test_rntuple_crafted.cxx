@@ -1,6 +1,6 @@
 // An RNTuple written here, byte by byte after the format's specification, with what the
 // fixtures do not hold: a bitset, an enum, std::atomic, Real16 (normal, subnormal, largest),
-// SplitInt16/SplitUInt32/SplitInt64, Index32 and Char columns, an untyped collection of records
+// SplitInt16/SplitUInt32/SplitInt64, Index32 and Char columns, a std::map, an untyped collection of records
 // with a projected RVec and a projected RNTupleCardinality over it, a field whose column
 // representation changes from one cluster to the next (the other suppressed), a column added in
 // the footer's schema extension (deferred: zero before it starts), and checksummed pages. Each
@@ -12,6 +12,7 @@
 #include <ROOT/RNTupleReader.hxx>
 
 #include <bitset>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -42,6 +43,9 @@ uint32_t U(int e) { return static_cast<uint32_t>(e * 1000000007u); }
 char C(int e) { return e == 4 ? static_cast<char>(-5) : static_cast<char>('a' + e); }
 int64_t At(int e) { return -(int64_t(e) << 40) + 7 * e - 3; }
 int32_t Late(int e) { return e < kCluster0 ? 0 : e * 11; }  // the deferred column starts at entry 3
+int MapItems(int e) { return (e + 1) % 3; }
+int32_t MapKey(int e, int k) { return e * 10 + k; }
+std::string MapValue(int e, int k) { return "s" + std::to_string(e) + std::to_string(k); }
 
 struct Le {
   std::string s;
@@ -159,11 +163,14 @@ std::string Plain(const std::vector<uint64_t>& v, int width) {
 }
 uint64_t Zigzag(int64_t x) { return (static_cast<uint64_t>(x) << 1) ^ static_cast<uint64_t>(x >> 63); }
 
-// The pages of every column (10 of them; the last one, from the schema extension, only in
+std::vector<ColumnPages> ClusterColumns(int cluster);
+
+// The pages of every column (14 of them; the last one, from the schema extension, only in
 // cluster 1) in `cluster`.
 std::vector<ColumnPages> ClusterColumns(int cluster) {
   int first = cluster == 0 ? 0 : kCluster0, end = cluster == 0 ? kCluster0 : kEntries;
-  std::vector<uint64_t> c1, c3, c4, c5, c7, c8, c9;
+  std::vector<uint64_t> c1, c3, c4, c5, c7, c8, c9, mapEnds, mapKeys, strEnds;
+  std::string chars;
   std::string bits(((end - first) * 10 + 7) / 8, '\0');
   std::string half;
   uint64_t jets = 0;
@@ -184,11 +191,25 @@ std::vector<ColumnPages> ClusterColumns(int cluster) {
     c7.push_back(static_cast<uint8_t>(C(e)));
     c8.push_back(Zigzag(At(e)));
     c9.push_back(static_cast<uint32_t>(Late(e)));
+    for (int k = 0; k < MapItems(e); ++k) {
+      mapKeys.push_back(static_cast<uint32_t>(MapKey(e, k)));
+      chars += MapValue(e, k);
+      strEnds.push_back(chars.size());
+    }
+    mapEnds.push_back(mapKeys.size());
   }
   uint64_t n = static_cast<uint64_t>(end - first);
   // element offsets of cluster 1: the elements of cluster 0
   auto off = [&](uint64_t perCluster0) { return cluster == 0 ? 0 : perCluster0; };
-  std::vector<ColumnPages> cols(10);
+  std::vector<ColumnPages> cols(14);
+  // the map: offsets, keys, the values' offsets and characters (element offsets in cluster 1: what
+  // cluster 0 holds)
+  std::vector<ColumnPages> before = cluster == 0 ? std::vector<ColumnPages>() : ClusterColumns(0);
+  auto mapOff = [&](size_t c) { return cluster == 0 ? 0 : before[c].elements; };
+  cols[9] = {false, false, mapOff(9), static_cast<uint32_t>(n), Plain(mapEnds, 4), false};
+  cols[10] = {false, false, mapOff(10), static_cast<uint32_t>(mapKeys.size()), Plain(mapKeys, 4), true};
+  cols[11] = {false, false, mapOff(11), static_cast<uint32_t>(strEnds.size()), Plain(strEnds, 4), false};
+  cols[12] = {false, false, mapOff(12), static_cast<uint32_t>(chars.size()), chars, false};
   cols[0] = {false, false, off(30), static_cast<uint32_t>(n * 10), bits, true};
   cols[1] = {false, false, off(3), static_cast<uint32_t>(n), Split(c1, 2), false};
   cols[2] = {false, false, off(3), static_cast<uint32_t>(n), half, true};
@@ -204,8 +225,8 @@ std::vector<ColumnPages> ClusterColumns(int cluster) {
   }
   cols[7] = {false, false, off(3), static_cast<uint32_t>(n), Plain(c7, 1), false};
   cols[8] = {false, false, off(3), static_cast<uint32_t>(n), Split(c8, 8), true};
-  if (cluster == 0) cols[9].absent = true;
-  else cols[9] = {false, false, 3, static_cast<uint32_t>(n), Plain({c9.begin(), c9.end()}, 4), false};
+  if (cluster == 0) cols[13].absent = true;
+  else cols[13] = {false, false, 3, static_cast<uint32_t>(n), Plain({c9.begin(), c9.end()}, 4), false};
   return cols;
 }
 
@@ -252,10 +273,15 @@ std::string Crafted(const std::string& fixture) {
       {11, {11, 0, 0, "c", "char"}},
       {12, {12, 0, 0, "at", "std::atomic<std::int64_t>"}},
       {13, {12, 0, 0, "_0", "std::int64_t"}},
+      {14, {14, 1, 0, "m", "std::map<std::int32_t,std::string>"}},
+      {15, {14, 2, 0, "_0", "std::pair<std::int32_t,std::string>"}},
+      {16, {15, 0, 0, "_0", "std::int32_t"}},
+      {17, {15, 0, 0, "_1", "std::string"}},
   };
   std::vector<Column> columns = {
       {kBit, 1, 0}, {kSplitInt16, 16, 2}, {kReal16, 16, 3}, {kIndex32, 32, 4}, {kReal32, 32, 6},
       {kSplitUInt32, 32, 10, 0, 0}, {kUInt32, 32, 10, 0, 1}, {kChar, 8, 11}, {kSplitInt64, 64, 13},
+      {kIndex32, 32, 14}, {kInt32, 32, 16}, {kIndex32, 32, 17}, {kChar, 8, 17},
   };
   std::vector<std::pair<uint32_t, uint32_t>> aliases = {{3, 7}, {4, 8}, {3, 9}};
   Le h;
@@ -290,7 +316,7 @@ std::string Crafted(const std::string& fixture) {
     pl.u64(cluster == 0 ? kCluster0 : kEntries - kCluster0);
     pl.End(sum, false);
     pl.End(sums, true);
-    size_t listed = cluster == 0 ? 9 : 10;
+    size_t listed = cluster == 0 ? 13 : 14;
     size_t clusters = pl.Begin(true, 1), cl = pl.Begin(true, static_cast<uint32_t>(listed));
     for (size_t c = 0; c < listed; ++c) {
       const ColumnPages& p = cols[c];
@@ -316,7 +342,7 @@ std::string Crafted(const std::string& fixture) {
   ft.u64(0);
   ft.u64(headerSum);
   size_t ext = ft.Begin(false);
-  Schema(ft, {{14, {14, 0, 0, "late", "std::int32_t"}}}, {{kInt32, 32, 14, 1, 0, kCluster0}}, {});
+  Schema(ft, {{18, {18, 0, 0, "late", "std::int32_t"}}}, {{kInt32, 32, 18, 1, 0, kCluster0}}, {});
   ft.End(ext, false);
   size_t groups = ft.Begin(true, 2);
   for (int g = 0; g < 2; ++g) {
@@ -385,6 +411,9 @@ TEST(RNTupleCrafted, EveryEncodingAndFieldKindReadsAsWritten) {
     EXPECT_EQ(d["c"][e], static_cast<int>(static_cast<signed char>(C(e))));
     EXPECT_EQ(d["at"][e], std::to_string(At(e)));
     EXPECT_EQ(d["late"][e], Late(e));
+    json m = json::array();
+    for (int k = 0; k < MapItems(e); ++k) m.push_back({{"_0", MapKey(e, k)}, {"_1", MapValue(e, k)}});
+    EXPECT_EQ(d["m"][e], m);
   }
   EXPECT_EQ(o["fields"][4]["projected"], "jets");
   EXPECT_EQ(o["fields"][4]["fields"][0]["projected"], "jets._0.pt");
@@ -402,6 +431,7 @@ TEST(RNTupleCrafted, EveryEncodingAndFieldKindReadsAsWritten) {
   auto c = reader->GetView<char>("c");
   auto at = reader->GetView<std::int64_t>("at");
   auto late = reader->GetView<std::int32_t>("late");
+  auto m = reader->GetView<std::map<std::int32_t, std::string>>("m");
   for (int e = kEntries - 1; e >= 0; --e) {  // backwards: every page is found again
     SCOPED_TRACE(e);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(bits(e)[k], Bit(e, k));
@@ -414,6 +444,9 @@ TEST(RNTupleCrafted, EveryEncodingAndFieldKindReadsAsWritten) {
     EXPECT_EQ(c(e), C(e));
     EXPECT_EQ(at(e), At(e));
     EXPECT_EQ(late(e), Late(e));
+    std::map<std::int32_t, std::string> want;
+    for (int k = 0; k < MapItems(e); ++k) want[MapKey(e, k)] = MapValue(e, k);
+    EXPECT_EQ(m(e), want);
   }
   EXPECT_THROW(reader->GetView<std::bitset<9>>("bits"), ROOT::RException);
   EXPECT_THROW(reader->GetView<std::vector<double>>("jets_pt"), ROOT::RException);

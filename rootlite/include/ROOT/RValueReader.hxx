@@ -1,15 +1,17 @@
 // ROOT::Internal::RValueReader<T>: reads a field's value into a C++ object of type T, for the
-// types RNTuple stores: arithmetic types and std::byte, std::string, std::vector, std::array,
-// std::optional, std::unique_ptr, std::pair, std::tuple, std::variant, std::bitset (and enums
-// and std::atomic wrappers of them). Accepts() checks that the field holds what T is.
+// types RNTuple stores: arithmetic types and std::byte, std::string, std::vector, std::set,
+// std::map, std::array, std::optional, std::unique_ptr, std::pair, std::tuple, std::variant,
+// std::bitset (and enums and std::atomic wrappers of them). Accepts() checks that the field holds what T is.
 #ifndef ROOT_RValueReader
 #define ROOT_RValueReader
 
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -105,6 +107,47 @@ struct RValueReader<std::vector<U, A>> {
       U v{};
       RValueReader<U>::Read(item, first + i, v);
       out[i] = std::move(v);
+    }
+  }
+};
+
+// std::set<U> and std::map<K, V> (a collection of std::pair<K, V>): their items in stored order.
+template <typename U, typename C, typename A>
+struct RValueReader<std::set<U, C, A>> {
+  static constexpr bool kSupported = RValueReader<U>::kSupported;
+  static bool Accepts(const RFieldHandle& h) {
+    return h.GetKind() == RFieldHandle::EKind::kCollection && h.GetNSubfields() == 1 &&
+           RValueReader<U>::Accepts(h.GetSubfield(0));
+  }
+  static void Read(const RFieldHandle& h, RNTupleLocalIndex at, std::set<U, C, A>& out) {
+    RNTupleLocalIndex first;
+    std::uint64_t n = 0;
+    h.ReadRange(at, first, n);
+    out.clear();
+    for (std::uint64_t i = 0; i < n; ++i) {
+      U v{};
+      RValueReader<U>::Read(h.GetSubfield(0), first + i, v);
+      out.insert(std::move(v));
+    }
+  }
+};
+
+template <typename K, typename V, typename C, typename A>
+struct RValueReader<std::map<K, V, C, A>> {
+  static constexpr bool kSupported = RValueReader<std::pair<K, V>>::kSupported;
+  static bool Accepts(const RFieldHandle& h) {
+    return h.GetKind() == RFieldHandle::EKind::kCollection && h.GetNSubfields() == 1 &&
+           RValueReader<std::pair<K, V>>::Accepts(h.GetSubfield(0));
+  }
+  static void Read(const RFieldHandle& h, RNTupleLocalIndex at, std::map<K, V, C, A>& out) {
+    RNTupleLocalIndex first;
+    std::uint64_t n = 0;
+    h.ReadRange(at, first, n);
+    out.clear();
+    for (std::uint64_t i = 0; i < n; ++i) {
+      std::pair<K, V> v{};
+      RValueReader<std::pair<K, V>>::Read(h.GetSubfield(0), first + i, v);
+      out.insert(std::move(v));
     }
   }
 };
