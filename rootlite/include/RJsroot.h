@@ -26,7 +26,12 @@ class RJsroot {
   // Draws each pad into its file (.svg, .png, .pdf) in one renderer run. Returns true
   // when every file was written; otherwise reports (one diagnostic per failure,
   // located at `where`) and returns false.
-  static bool Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where = "RJsroot::Save");
+  // `announce`: one Info line per file written, as ROOT's SaveAs prints.
+  static bool Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where = "RJsroot::Save",
+                   bool announce = true);
+  // Joins PDF files into one, their pages in order (pdfunite, of poppler-utils). Returns
+  // false after one diagnostic when it cannot.
+  static bool JoinPdf(const std::vector<std::string>& pdfs, const std::string& out, const char* where);
   // `s` as a quoted JSON (and JavaScript) string literal; with `inHtml`, also safe inside an
   // HTML <script> element (<, > and & escaped).
   static std::string Quote(const std::string& s, bool inHtml = false);

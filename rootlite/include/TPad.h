@@ -53,8 +53,17 @@ class TPad : public TVirtualPad {
   // Appends the pad to the current pad (gPad), as ROOT's TPad::Draw; a pad is made
   // already drawn in the pad that was current when it was made.
   void Draw(Option_t* option = "");
-  // Draws the pad (with its subpads) alone, at the size of its canvas's share.
+  // Draws the pad (with its subpads) alone, at the size of its canvas's share; the type
+  // follows the extension (.svg, .png, .pdf). Also ROOT's multi-page PDF, as Print.
   void SaveAs(const char* filename = "", Option_t* option = "") const override;
+  // Without a file name, prints the pad's description (as TObject::Print). With one,
+  // saves as SaveAs does (a name without an extension takes the type the option names:
+  // "pdf", "png", "svg"), and writes ROOT's multi-page PDF: Print("a.pdf[") opens
+  // a.pdf, each Print("a.pdf") then adds the pad as a page, Print("a.pdf]") closes it
+  // ("a.pdf(" opens it with this page first, "a.pdf)" adds the last page and closes it).
+  // A type that cannot be written is reported, and nothing is written.
+  void Print(Option_t* filename = "") const override;
+  void Print(const char* filename, Option_t* option) const override;
   void RecursiveRemove(TObject* obj) override;
 
   // The pad as the renderer's JSON description; objects become keys "o<n>", listed in

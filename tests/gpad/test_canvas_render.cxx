@@ -143,3 +143,86 @@ TEST(CanvasRender, ErrorsAreReportedAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// pdfinfo's page count of a file; -1 when it does not read it as a PDF.
+int PdfPages(const std::string& file) {
+  std::string out, err;
+  if (testing_rl::RunCommand("pdfinfo '" + file + "'", &out, &err) != 0) return -1;
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+}
+
+#define SKIP_WITHOUT_PDFINFO()                                                                          \
+  do {                                                                                                   \
+    if (testing_rl::RunCommand("command -v pdfinfo > /dev/null") != 0)                                  \
+      GTEST_SKIP() << "pdfinfo (poppler-utils) not found";                                              \
+  } while (0)
+
+}  // namespace
+
+// TCanvas::Print and TPad::Print save as SaveAs does, and write ROOT's multi-page PDF.
+TEST(CanvasRender, PrintWritesFilesAndMultiPagePdf) {
+  SKIP_WITHOUT_RENDERER();
+  SKIP_WITHOUT_PDFINFO();
+  testing_rl::ScratchDir dir("print");
+  TwoPads fig;
+  const std::string one = dir / "one.pdf", three = dir / "three.pdf", two = dir / "two.pdf";
+  fig.c.Print(one.c_str());
+  EXPECT_EQ(PdfPages(one), 1);
+  fig.c.Print((dir / "fig.svg").c_str());
+  EXPECT_NE(testing_rl::ReadFile(dir / "fig.svg").find("<svg"), std::string::npos);
+  fig.c.Print((dir / "typed").c_str(), "png");
+  EXPECT_EQ(testing_rl::ReadFile(dir / "typed.png").substr(1, 3), "PNG");
+  {
+    testing_rl::CaptureDiagnostics diag;
+    fig.c.Print((three + "[").c_str());
+    fig.c.Print(three.c_str());
+    fig.c.cd(1)->Print(three.c_str());  // a pad as a page of its own
+    fig.g.SetLineColor(2);
+    fig.c.Print(three.c_str());
+    EXPECT_FALSE(std::filesystem::exists(three)) << "written before it was closed";
+    fig.c.Print((three + "]").c_str());
+    for (const auto& m : diag.messages()) EXPECT_EQ(m.rfind("Info", 0), 0u) << m;
+    EXPECT_NE(diag.joined().find("with 3 pages"), std::string::npos) << diag.joined();
+  }
+  EXPECT_EQ(PdfPages(three), 3);
+  fig.c.Print((two + "(").c_str());
+  fig.c.Print((two + ")").c_str());
+  EXPECT_EQ(PdfPages(two), 2);
+  // Print() without a file name describes the pad
+  testing::internal::CaptureStdout();
+  fig.c.Print();
+  std::string described = testing::internal::GetCapturedStdout();
+  EXPECT_NE(described.find("TCanvas"), std::string::npos) << described;
+  EXPECT_NE(described.find("fig"), std::string::npos) << described;
+}
+
+TEST(CanvasRender, PrintErrorsAreReportedAndWriteNothing) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("print-errors");
+  TwoPads fig;
+  struct Case {
+    std::vector<std::string> prints;  // printed in order; the last one fails
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"plots.gif"}, "unknown file type .gif"},
+      {{"plots"}, "unknown file type (none)"},
+      {{"plots.png["}, "only PDF files have several pages"},
+      {{"plots.pdf]"}, "plots.pdf is not open"},
+      {{"plots.pdf[", "plots.pdf]"}, "nothing was printed into"},
+      {{"plots.pdf[", "plots.pdf["}, "already open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prints.back());
+    testing_rl::CaptureDiagnostics diag;
+    for (const auto& p : c.prints) fig.c.Print((dir / p).c_str());
+    ASSERT_EQ(diag.messages().size(), 1u) << diag.joined();
+    EXPECT_EQ(diag.messages()[0].rfind("Error in <TCanvas::Print>", 0), 0u) << diag.joined();
+    EXPECT_NE(diag.joined().find(c.message), std::string::npos) << diag.joined();
+    fig.c.Print((dir / "plots.pdf]").c_str());  // whatever is still open
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}

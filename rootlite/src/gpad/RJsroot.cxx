@@ -211,7 +211,7 @@ std::string RJsroot::Node() {
   return "";
 }
 
-bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where) {
+bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where, bool announce) {
   if (pads.empty()) return true;
   for (const auto& [pad, file] : pads) {
     std::string ext = fs::path(file).extension().string();
@@ -322,8 +322,29 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
       return false;
     }
   }
-  for (const auto& [pad, file] : pads)
-    ::Info(where, "%s file %s has been created", fs::path(file).extension().string().substr(1).c_str(), file.c_str());
+  if (announce)
+    for (const auto& [pad, file] : pads)
+      ::Info(where, "%s file %s has been created", fs::path(file).extension().string().substr(1).c_str(), file.c_str());
+  return true;
+}
+
+bool RJsroot::JoinPdf(const std::vector<std::string>& pdfs, const std::string& out, const char* where) {
+  std::vector<std::string> args = {"pdfunite"};
+  args.insert(args.end(), pdfs.begin(), pdfs.end());
+  args.push_back(out);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "pdfunite", nullptr, nullptr, argv.data(), environ) != 0) {
+    ::Error(where, "cannot write %s: pdfunite (poppler-utils), which joins the pages, cannot be run", out.c_str());
+    return false;
+  }
+  int status = Wait(pid);
+  if (status != 0) {
+    ::Error(where, "cannot write %s: pdfunite failed (status %d)", out.c_str(), status);
+    return false;
+  }
   return true;
 }
 

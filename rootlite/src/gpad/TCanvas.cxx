@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RJsroot.h"
+#include "gpad/PadPrinter.h"
 #include "TError.h"
 #include "TROOT.h"
 
@@ -61,9 +62,9 @@ void TCanvas::SetCanvasSize(UInt_t ww, UInt_t wh) {
   fWh = wh < 10 ? 10 : wh > 10000 ? 10000 : wh;
 }
 
-void TCanvas::SaveAs(const char* filename, Option_t*) const {
+void TCanvas::SaveAs(const char* filename, Option_t* option) const {
   std::string name = filename && *filename ? filename : std::string(GetName()) + ".png";
-  rootlite::RJsroot::Save({{this, name}}, "TCanvas::SaveAs");
+  rootlite::PadPrinter::Print(this, name, option, "TCanvas::SaveAs");
 }
 
 TVirtualPad* TCanvas::MakeDefCanvas() {

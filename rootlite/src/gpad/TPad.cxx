@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "RJsroot.h"
+#include "gpad/PadPrinter.h"
 #include "TError.h"
 #include "TROOT.h"
 
@@ -154,7 +155,15 @@ std::string TPad::Describe(std::vector<const TObject*>& objects) const {
   return s + "}";
 }
 
-void TPad::SaveAs(const char* filename, Option_t*) const {
+void TPad::SaveAs(const char* filename, Option_t* option) const {
   std::string name = filename && *filename ? filename : std::string(GetName()) + ".png";
-  rootlite::RJsroot::Save({{this, name}}, "TPad::SaveAs");
+  rootlite::PadPrinter::Print(this, name, option, "TPad::SaveAs");
+}
+
+void TPad::Print(Option_t* filename) const { Print(filename, ""); }
+
+void TPad::Print(const char* filename, Option_t* option) const {
+  if (!filename || !*filename) return TNamed::Print(option);
+  std::string where = std::string(ClassName()) + "::Print";
+  rootlite::PadPrinter::Print(this, filename, option, where.c_str());
 }
