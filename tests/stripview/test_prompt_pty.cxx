@@ -119,3 +119,40 @@ TEST(PromptTerminal, CtrlCInterruptsALoopAndHistoryIsKept) {
   again.Type(".q\n");
   EXPECT_EQ(again.Wait(), 0);
 }
+
+// Tab completes from clang's code completion: globals, members after '.' and
+// '->', class members after '::'; file names after a command.
+TEST(PromptTerminal, TabCompletes) {
+  testing_rl::ScratchDir dir("prompt-pty");
+  testing_rl::WriteFile(dir / "completable_macro.C", "int completable_macro() { return 8; }\n");
+  Terminal t(dir.path());
+  ASSERT_TRUE(t.Started());
+  ASSERT_TRUE(t.WaitFor("root [0] ")) << t.Seen();
+  t.Type("int myVariable = 5;\n");
+  ASSERT_TRUE(t.WaitFor("root [1] ")) << t.Seen();
+  t.Type("myVar\t");
+  ASSERT_TRUE(t.WaitFor("myVariable")) << t.Seen();
+  t.Type("\n");
+  ASSERT_TRUE(t.WaitFor("(int) 5")) << t.Seen();
+  t.Type("TNamed nn(\"a\", \"the title\"); TNamed* pn = &nn;\n");
+  ASSERT_TRUE(t.WaitFor("root [3] ")) << t.Seen();
+  t.Type("nn.GetTi\t");
+  ASSERT_TRUE(t.WaitFor("nn.GetTitle")) << t.Seen();
+  t.Type("()\n");
+  ASSERT_TRUE(t.WaitFor("(const char *) \"the title\"")) << t.Seen();
+  t.Type("pn->GetNa\t");
+  ASSERT_TRUE(t.WaitFor("pn->GetName")) << t.Seen();
+  t.Type("()\n");
+  ASSERT_TRUE(t.WaitFor("(const char *) \"a\"")) << t.Seen();
+  // the call compiles only when Tab completed TFile::Open
+  t.Type("TFile::Op\t");
+  usleep(500 * 1000);
+  t.Type("(\"nothere.root\") == nullptr\n");
+  ASSERT_TRUE(t.WaitFor("(bool) true")) << t.Seen();
+  t.Type(".x completable_m\t");
+  ASSERT_TRUE(t.WaitFor("completable_macro.C")) << t.Seen();
+  t.Type("\n");
+  ASSERT_TRUE(t.WaitFor("(int) 8")) << t.Seen();
+  t.Type(".q\n");
+  EXPECT_EQ(t.Wait(), 0) << t.Seen();
+}

@@ -6,8 +6,11 @@
 #include "ValuePrinters.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include "clang/Basic/Diagnostic.h"
 #include "clang/Frontend/CompilerInstance.h"
 #include "clang/Frontend/TextDiagnosticPrinter.h"
+#include "clang/Interpreter/CodeCompletion.h"
 #include "clang/Interpreter/Interpreter.h"
 #include "clang/Interpreter/Value.h"
 #include "clang/Lex/PPCallbacks.h"
@@ -76,6 +80,7 @@ struct ClangInterpreter::Impl {
     clang::TranslationUnitDecl* part;
   };
   std::vector<File> files;  // loaded with LoadFile
+  ClangInterpreter::Options options;  // as created, for the completer's compiler
   // Temporaries that were printed, each a copy of the clang::Value that holds it (clang 19's
   // move constructor of Value releases the storage it takes over, so Values are never moved).
   std::vector<std::unique_ptr<clang::Value>> kept;
@@ -613,6 +618,7 @@ std::unique_ptr<ClangInterpreter> ClangInterpreter::Create(const Options& option
   }
   impl.interp = std::move(*interp);
   impl.usedPch = !pch.empty();
+  impl.options = options;
   clang::CompilerInstance* ci = impl.interp->getCompilerInstance();
   ci->getPreprocessor().addPPCallbacks(std::make_unique<InputWatcher>(impl, ci->getSourceManager()));
   ci->getPreprocessor().AddPragmaHandler(new LoadLibraryPragma(options.loadLibrary));
@@ -1005,6 +1011,116 @@ std::vector<std::string> ClangInterpreter::ClassNames(const std::string& headerD
     }
   }
   return {names.begin(), names.end()};
+}
+
+// Where clang's completer cannot import a class (clang 19's importer stops at
+// the requires-expressions of libstdc++), members are read from the session's
+// own AST: `name.`, `name->` and `Class::` followed by the start of a member.
+std::vector<std::string> ClangInterpreter::MemberCompletions(const std::string& code, std::string* prefix) {
+  std::vector<std::string> out;
+  size_t end = code.size(), b = end;
+  while (b > 0 && (std::isalnum(static_cast<unsigned char>(code[b - 1])) || code[b - 1] == '_')) --b;
+  std::string start = code.substr(b);
+  std::string before = code.substr(0, b);
+  bool scope = false;
+  if (before.size() >= 2 && before.compare(before.size() - 2, 2, "->") == 0) before.resize(before.size() - 2);
+  else if (before.size() >= 2 && before.compare(before.size() - 2, 2, "::") == 0) before.resize(before.size() - 2), scope = true;
+  else if (!before.empty() && before.back() == '.') before.pop_back();
+  else return out;
+  size_t n = before.size();
+  while (n > 0 && (std::isalnum(static_cast<unsigned char>(before[n - 1])) || before[n - 1] == '_' || before[n - 1] == ':')) --n;
+  std::string name = before.substr(n);
+  if (name.empty()) return out;
+  clang::Sema& sema = fImpl->interp->getCompilerInstance()->getSema();
+  clang::ASTContext& ctx = sema.getASTContext();
+  const clang::CXXRecordDecl* rd = nullptr;
+  if (scope) {
+    rd = FindClass(sema, name);
+  } else {
+    clang::LookupResult r(sema, clang::DeclarationName(&ctx.Idents.get(name)), clang::SourceLocation(),
+                          clang::Sema::LookupOrdinaryName);
+    if (name.find(':') == std::string::npos && sema.LookupQualifiedName(r, ctx.getTranslationUnitDecl()) &&
+        r.isSingleResult())
+      if (const auto* v = llvm::dyn_cast<clang::ValueDecl>(r.getFoundDecl())) {
+        clang::QualType t = v->getType().getNonReferenceType();
+        if (t->isPointerType()) t = t->getPointeeType();
+        rd = t->getAsCXXRecordDecl();
+      }
+  }
+  if (!rd || !(rd = rd->getDefinition())) return out;
+  std::set<std::string> names;
+  std::vector<const clang::CXXRecordDecl*> todo = {rd};
+  while (!todo.empty()) {
+    const clang::CXXRecordDecl* c = todo.back();
+    todo.pop_back();
+    for (const clang::Decl* d : c->decls()) {
+      const auto* nd = llvm::dyn_cast<clang::NamedDecl>(d);
+      if (!nd || d->isImplicit() || !nd->getIdentifier() || nd->getAccess() == clang::AS_private) continue;
+      if (!llvm::isa<clang::FieldDecl, clang::CXXMethodDecl, clang::VarDecl, clang::FunctionTemplateDecl,
+                     clang::EnumConstantDecl>(nd))
+        continue;
+      std::string s = nd->getNameAsString();
+      if (s.compare(0, start.size(), start) == 0) names.insert(s);
+    }
+    for (const clang::CXXBaseSpecifier& base : c->bases())
+      if (const auto* brd = base.getType()->getAsCXXRecordDecl())
+        if ((brd = brd->getDefinition())) todo.push_back(brd);
+  }
+  *prefix = start;
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> ClangInterpreter::Complete(const std::string& text, size_t pos, std::string* prefix) {
+  std::vector<std::string> out;
+  if (prefix) prefix->clear();
+  // clang's completer parses the text with a compiler of its own that sees
+  // the session's declarations
+  auto completer = MakeInterpreter(fImpl->options, "");
+  if (!completer) {
+    llvm::consumeError(completer.takeError());
+    return out;
+  }
+  std::string code = text.substr(0, std::min(pos, text.size()));
+  unsigned line = 1 + static_cast<unsigned>(std::count(code.begin(), code.end(), '\n'));
+  size_t lineStart = code.rfind('\n');
+  unsigned col = static_cast<unsigned>(code.size() - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1;
+  clang::ReplCodeCompleter cc;
+  std::vector<std::string> results;
+  // what the completer's compiler says (about the unfinished text, and about
+  // declarations it imports) is not the user's business: stderr is muted
+  std::fflush(stderr);
+  int savedErr = dup(STDERR_FILENO);
+  int devNull = open("/dev/null", O_WRONLY);
+  if (devNull >= 0) dup2(devNull, STDERR_FILENO);
+  // and the session's compiler, from which declarations are imported, is left
+  // as it was (clang's importer reports what it cannot import there)
+  clang::DiagnosticsEngine& parent = fImpl->interp->getCompilerInstance()->getDiagnostics();
+  bool suppressed = parent.getSuppressAllDiagnostics();
+  parent.setSuppressAllDiagnostics(true);
+  fImpl->diagStream.flush();
+  size_t held = fImpl->diagText.size();
+  size_t undeclared = fImpl->undeclared.size();
+  cc.codeComplete((*completer)->getCompilerInstance(), code, line, col, fImpl->interp->getCompilerInstance(), results);
+  llvm::errs().flush();
+  parent.setSuppressAllDiagnostics(suppressed);
+  parent.Reset(/*soft=*/true);
+  parent.getClient()->clear();
+  fImpl->diagStream.flush();
+  fImpl->diagText.resize(held);
+  fImpl->undeclared.resize(undeclared);
+  if (savedErr >= 0) {
+    dup2(savedErr, STDERR_FILENO);
+    close(savedErr);
+  }
+  if (devNull >= 0) close(devNull);
+  if (results.empty()) results = MemberCompletions(code, &cc.Prefix);
+  std::set<std::string> seen;
+  for (const auto& r : results)
+    if (r.compare(0, cc.Prefix.size(), cc.Prefix) == 0 && r.compare(0, 2, "__") != 0 && seen.insert(r).second)
+      out.push_back(r);
+  std::sort(out.begin(), out.end());
+  if (prefix) *prefix = cc.Prefix;
+  return out;
 }
 
 unsigned ClangInterpreter::Inputs() const { return fImpl->inputs; }

@@ -66,6 +66,10 @@ class ClangInterpreter {
   std::string ClassListing(const std::string& name);
   // The classes defined by the headers under headerDir, sorted.
   std::vector<std::string> ClassNames(const std::string& headerDir);
+  // The completions clang offers for the identifier that ends at `pos` of
+  // `text` (class names, members after . and ->, globals), sorted; *prefix
+  // is that identifier's beginning.
+  std::vector<std::string> Complete(const std::string& text, size_t pos, std::string* prefix);
   // Number of inputs compiled so far (the ones Undo can take back).
   unsigned Inputs() const;
   // Takes back the last n inputs: their declarations are forgotten.
@@ -80,6 +84,7 @@ class ClangInterpreter {
   // One input compiled and run; a failed one is taken back whole.
   Status Run(const std::string& code, clang::Value* v);
   void RecoverFromParseFailure();
+  std::vector<std::string> MemberCompletions(const std::string& code, std::string* prefix);
   // An object of the spelled type at p as ROOT prints it ("" when it cannot).
   std::string ObjectText(const std::string& type, const void* p);
   std::unique_ptr<Impl> fImpl;

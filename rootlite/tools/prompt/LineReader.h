@@ -5,7 +5,9 @@
 #define ROOTLITE_LINEREADER_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace rootlite {
 
@@ -24,6 +26,11 @@ class LineReader {
   // Adds a complete input to the history (and its file) at once, so that it
   // survives however the session ends.
   void AddHistory(const std::string& entry);
+  // Tab completion: `complete(line, point, &prefix)` gives the words that
+  // complete the identifier `prefix` ending at `point`; with none, Tab
+  // completes file names.
+  using Completer = std::function<std::vector<std::string>(const std::string&, size_t, std::string*)>;
+  void SetCompleter(Completer complete);
   // Called from the SIGINT handler: while a line is read, it is dropped and
   // the prompt shown again (readline restored the terminal before).
   static void Interrupted();
@@ -32,6 +39,7 @@ class LineReader {
   std::FILE* fIn;
   bool fTerminal;
   std::string fHistoryFile;
+  Completer fCompleter;
 };
 
 }  // namespace rootlite

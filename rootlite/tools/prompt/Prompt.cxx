@@ -362,6 +362,10 @@ Long_t Prompt::Guarded(const std::function<ClangInterpreter::Result()>& run, boo
   return r.value;
 }
 
+std::vector<std::string> Prompt::Complete(const std::string& line, size_t point, std::string* prefix) {
+  return fInterp->Complete(line, point, prefix);
+}
+
 void Prompt::ShowDiagnostics() {
   std::string text = fInterp->TakeDiagnostics();
   std::fputs(text.c_str(), stderr);

@@ -52,6 +52,10 @@ class Prompt {
 
   static std::string HelpText();
 
+  // Tab completion of the identifier ending at `point` of `line` (clang's
+  // code completion: classes, members after . and ->, globals).
+  std::vector<std::string> Complete(const std::string& line, size_t point, std::string* prefix);
+
   bool QuitRequested() const { return fQuit; }
   // Inputs that failed (compile errors, crashes, failed commands).
   int Errors() const { return fErrors; }

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   auto prompt = rootlite::Prompt::Create();
   if (!prompt) return 1;
   rootlite::LineReader reader(stdin);
+  rootlite::Prompt* session = prompt.get();
+  reader.SetCompleter([session](const std::string& line, size_t point, std::string* prefix) {
+    return session->Complete(line, point, prefix);
+  });
   if (banner)
     std::printf("rootlite: a C++ prompt on clang's interpreter, with every rootlite class known.\n"
                 "Type .help for the commands, .q to quit.\n");
