@@ -11,6 +11,7 @@
 
 #include "ROutputFile.h"
 #include "RJsroot.h"
+#include "TAxis.h"
 #include "TCanvas.h"
 #include "TError.h"
 #include "TF1.h"
@@ -137,6 +138,12 @@ template <class H, class... A>
 H* RunReport::Book(A&&... args) {
   auto h = std::make_unique<H>(std::forward<A>(args)...);
   h->SetDirectory(nullptr);
+  // axis text readable where the page shows a figure at its width (ROOT's 0.035 is small there)
+  for (TAxis* a : {h->GetXaxis(), h->GetYaxis()}) {
+    a->SetLabelSize(0.045f);
+    a->SetTitleSize(0.05f);
+  }
+  h->GetXaxis()->SetTitleOffset(1.15f);
   H* raw = h.get();
   fHists.push_back(std::move(h));
   return raw;
@@ -352,6 +359,11 @@ void RunReport::NoiseFigures() {
     ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
     ch->SetStats(false);
     ch->SetLineColor(kBasicBlue);
+    for (TAxis* a : {ch->GetXaxis(), ch->GetYaxis()}) {  // the grid's pads are small: larger text
+      a->SetLabelSize(0.06f);
+      a->SetTitleSize(0.055f);
+    }
+    ch->GetXaxis()->SetTitleOffset(1.1f);
     if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kBasicRed);
     ch->Draw();  // the histogram with its stored fit
   };
