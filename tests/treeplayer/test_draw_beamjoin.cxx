@@ -58,4 +58,14 @@ TEST(DrawBeamjoin, ClustersAgainstNumpy) {
     for (int bx = 0; bx <= nx + 1; ++bx)
       ASSERT_EQ(h->GetBinContent(bx, by), cells[by * (nx + 2) + bx]) << bx << "," << by;
   EXPECT_DOUBLE_EQ(h->GetEntries(), static_cast<double>(rows.size()));
+  // "same": drawn over it with its axes
+  ASSERT_GE(c->Draw("vec_trk_x:clusterPos", "n_tp3_tracks==2", "same"), 0);
+  auto* again = dynamic_cast<TH2F*>(c->GetHistogram());
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, h);
+  EXPECT_EQ(again->GetXaxis()->GetXmin(), h->GetXaxis()->GetXmin());
+  EXPECT_EQ(again->GetXaxis()->GetXmax(), h->GetXaxis()->GetXmax());
+  EXPECT_EQ(again->GetYaxis()->GetXmax(), h->GetYaxis()->GetXmax());
+  EXPECT_NE(gPad->GetListOfPrimitives()->FindObject(h), nullptr);
+  EXPECT_NE(gPad->GetListOfPrimitives()->FindObject(again), nullptr);
 }

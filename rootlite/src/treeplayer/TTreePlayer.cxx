@@ -17,6 +17,7 @@
 #include "TError.h"
 #include "TH1.h"
 #include "TH2.h"
+#include "TCollection.h"
 #include "TLeaf.h"
 #include "TROOT.h"
 #include "TTree.h"
@@ -316,6 +317,27 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       lo[a] = bins[k + 1];
       hi[a] = bins[k + 2];
       need[a] = false;
+    }
+  }
+  // "same" without a binning: the axes of the histogram already in the pad, as ROOT
+  if (!hist && same && gPad && bins.empty()) {
+    TH1* shown = nullptr;
+    if (TList* prims = gPad->GetListOfPrimitives())
+      for (TObject* o : *prims)
+        if (auto* h = dynamic_cast<TH1*>(o)) {
+          if (h->GetDimension() == dim && (dim == 1 || std::strcmp(h->GetName(), "htemp") == 0)) {
+            shown = h;
+            break;
+          }
+        }
+    if (shown) {
+      const TAxis* axes[2] = {shown->GetXaxis(), shown->GetYaxis()};
+      for (int a = 0; a < dim && a < 2; ++a) {
+        nb[a] = axes[a]->GetNbins();
+        lo[a] = axes[a]->GetXmin();
+        hi[a] = axes[a]->GetXmax();
+        need[a] = false;
+      }
     }
   }
   if (!hist && !need[0] && (dim == 1 || !need[1])) limitsGiven = true;
