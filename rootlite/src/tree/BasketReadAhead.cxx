@@ -62,7 +62,7 @@ void BasketReadAhead::Schedule(FileImpl& file, int index, int count, const std::
     }
   }
   size_t bytes = 0;
-  for (const auto& s : ahead_) bytes += s->Bytes();
+  for (const auto& s : ahead_) bytes += s->bytes;
   for (int i = index + 1; i <= last; ++i) {
     if (skip(i)) continue;
     if (std::any_of(ahead_.begin(), ahead_.end(), [i](const auto& s) { return s->index == i; })) continue;
@@ -82,14 +82,17 @@ void BasketReadAhead::Schedule(FileImpl& file, int index, int count, const std::
     s->end = p.end;
     s->error = nullptr;
     s->submitted = false;
+    s->bytes = 0;
     try {
       ReadStoredBasket(file, p.seek, p.nbytes, name_.c_str(), s->stored, s->cache);
+      // counted before the pool may touch the slot's buffers
+      s->bytes = s->Bytes();
+      bytes += s->bytes;
       pool_->Submit(*s);
       s->submitted = true;
     } catch (...) {
       s->error = std::current_exception();  // raised when the basket is needed
     }
-    bytes += s->Bytes();
     // keep basket order
     auto at = std::find_if(ahead_.begin(), ahead_.end(), [i](const auto& o) { return o->index > i; });
     ahead_.insert(at, std::move(s));

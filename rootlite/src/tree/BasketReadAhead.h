@@ -59,6 +59,8 @@ class BasketReadAhead {
     BasketCache cache;
     std::exception_ptr error;
     bool submitted = false;
+    // the buffers' size when it was scheduled (the pool may be growing them since)
+    size_t bytes = 0;
     void Run() override;
     size_t Bytes() const { return cache.bytes.capacity() + stored.stored.capacity(); }
   };
