@@ -29,6 +29,10 @@ class TDirectoryFile : public TDirectory {
   TList* GetListOfKeys() const override { return fKeys; }
   TFile* GetFile() const override { return fFile; }
   TDirectory* mkdir(const char* name, const char* title = "") override;
+  // As ROOT: "name;*" deletes every cycle of name from the file, "name;N" cycle N (their
+  // records become free space; a directory's key is not deleted); anything else deletes the
+  // objects held in memory (TDirectory::Delete).
+  void Delete(const char* namecycle = "") override;
   Bool_t IsWritable() const override;
   void Close(Option_t* option = "") override;
   Int_t WriteTObject(const TObject* obj, const char* name = nullptr, Option_t* option = "",

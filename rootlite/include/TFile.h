@@ -68,7 +68,8 @@ class TFile : public TDirectoryFile {
   // The name the file records (in its top directory, keys list and free-segments records; its
   // UUID derives from it): by default the name it is created with. For a file written under a
   // temporary name and renamed when complete. Only on a new file before anything is written
-  // to it (false and a diagnostic otherwise).
+  // to it (false and a diagnostic otherwise), or on a file opened for update (for a copy that
+  // replaces the original), where the records written from then on record it.
   Bool_t SetRecordedName(const char* name);
   // A new file at `path` ("recreate") that records `recordedName` from its first byte on, as
   // SetRecordedName does: a zombie, as a `new TFile`, when it cannot be created.

@@ -72,8 +72,9 @@ TEST(Rootcp, RefusesBadArgumentsAndDamagedSources) {
   } cases[] = {
       {{dir / "missing.root", dir / "x.root"}, 1, "does not exist"},
       {{dir / "junk.root", dir / "x.root"}, 1, "not a ROOT file"},
-      {{testing_rl::FixtureFile("uproot-simple.root"), existing}, 1, "exists already"},
-      {{"onlyone"}, 2, "give a source and a destination"},
+      // an existing destination is updated, and this one is no ROOT file
+      {{testing_rl::FixtureFile("uproot-simple.root"), existing}, 1, "not a ROOT file"},
+      {{"onlyone"}, 2, "give the sources and the destination"},
   };
   for (auto& c : cases) {
     std::vector<const char*> argv = {"rootcp"};

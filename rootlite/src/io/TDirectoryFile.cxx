@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TFile.h"
 #include "TKey.h"
@@ -248,6 +251,37 @@ TDirectory* TDirectoryFile::mkdir(const char* name, const char* title) {
     return nullptr;
   }
   return d;
+}
+
+void TDirectoryFile::Delete(const char* namecycle) {
+  std::string nc = namecycle ? namecycle : "";
+  auto semi = nc.rfind(';');
+  if (semi == std::string::npos || semi + 1 >= nc.size()) {
+    TDirectory::Delete(namecycle);
+    return;
+  }
+  const std::string name = nc.substr(0, semi), cycle = nc.substr(semi + 1);
+  const bool all = cycle == "*";
+  if (!all && cycle.find_first_not_of("0123456789") != std::string::npos) return;
+  if (!IsWritable()) {
+    Error("Delete", "%s: the file %s is not writable", nc.c_str(), fFile ? fFile->GetName() : "");
+    return;
+  }
+  auto& impl = fFile->Impl();
+  std::vector<TKey*> doomed;
+  for (TObject* o : *fKeys) {
+    auto* k = static_cast<TKey*>(o);
+    if (name != k->GetName() || (!all && k->GetCycle() != std::atoi(cycle.c_str()))) continue;
+    if (std::strcmp(k->GetClassName(), "TDirectory") == 0 || std::strcmp(k->GetClassName(), "TDirectoryFile") == 0)
+      continue;
+    doomed.push_back(k);
+  }
+  for (TKey* k : doomed) {
+    impl.Free(k->GetSeekKey(), k->GetNbytes());
+    fKeys->Remove(k);
+    delete k;
+    fModified = true;
+  }
 }
 
 Int_t TDirectoryFile::WriteTObject(const TObject* obj, const char* name, Option_t* option, Int_t) {

@@ -172,6 +172,12 @@ bool TFile::RecordAs(const std::string& name, const std::string& title) {
 Bool_t TFile::SetRecordedName(const char* name) {
   auto& impl = *fImpl;
   if (!name || !*name || !IsWritable() || impl.HasWriteError()) return kFALSE;
+  // an existing file opened for update: the records written from now on name it (its top
+  // directory record, written when it was created, stays)
+  if (fOption == "UPDATE") {
+    impl.SetRecordedName(name);
+    return kTRUE;
+  }
   if (!NothingWrittenYet()) {
     Error("SetRecordedName", "%s: the name is recorded before anything else is written", GetName());
     return kFALSE;

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fnmatch.h>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ObjectPath.h"
 #include "RJsonDump.h"
 #include "RNTupleListing.h"
 #include "ROptionParser.h"
@@ -79,16 +79,6 @@ std::vector<TKey*> SortedKeys(TDirectoryFile* dir) {
   return keys;
 }
 
-// A level of a path: a shell pattern on the name, or name;cycle.
-bool Matches(TKey* k, const std::string& piece) {
-  auto semi = piece.rfind(';');
-  if (semi != std::string::npos && semi + 1 < piece.size() &&
-      piece.find_first_not_of("0123456789", semi + 1) == std::string::npos)
-    return fnmatch(piece.substr(0, semi).c_str(), k->GetName(), 0) == 0 &&
-           k->GetCycle() == std::atoi(piece.c_str() + semi + 1);
-  return fnmatch(piece.c_str(), k->GetName(), 0) == 0;
-}
-
 Node MakeNode(TKey* k, TDirectoryFile* mother, const std::string& motherPath) {
   Node n;
   n.key = k;
@@ -119,13 +109,7 @@ struct Selection {
 };
 
 Selection Select(TFile* f, const std::string& path, bool recursive) {
-  std::vector<std::string> pieces;
-  for (size_t at = 0; at <= path.size();) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > at) pieces.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
+  const std::vector<std::string> pieces = PathLevels(path);
   Selection sel;
   Node top;
   top.dir = f;
@@ -136,7 +120,7 @@ Selection Select(TFile* f, const std::string& path, bool recursive) {
     for (Node& n : level) {
       if (!n.dir) continue;
       for (TKey* k : SortedKeys(n.dir))
-        if (Matches(k, pieces[depth])) next.push_back(MakeNode(k, n.dir, n.path));
+        if (MatchesLevel(k, pieces[depth])) next.push_back(MakeNode(k, n.dir, n.path));
     }
     if (next.empty() && pieces[depth] != "*") {
       std::string upTo;
@@ -331,14 +315,6 @@ class Printer {
   std::ostream& err_;
   Terminal term_;
 };
-
-// FILE[:PATH]: the file is what precedes the first ':', unless the whole argument names a file.
-std::pair<std::string, std::string> SplitSource(const std::string& arg) {
-  auto colon = arg.find(':');
-  struct stat st;
-  if (colon == std::string::npos || ::stat(arg.c_str(), &st) == 0) return {arg, ""};
-  return {arg.substr(0, colon), arg.substr(colon + 1)};
-}
 
 int Json(const Options& o, const std::string& fname, std::string dpath, std::ostream& out, std::ostream& err) {
   ScopedDiagnostics diag(&err, "rootls");
