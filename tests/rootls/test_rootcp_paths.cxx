@@ -150,7 +150,7 @@ TEST(RootcpPaths, AnExistingDestinationIsUpdated) {
   keys = Keys(Dump(dst));
   EXPECT_EQ(keys.count({"two", "TH1F", 1}), 1u);
   EXPECT_EQ(keys.count({"one/two/tree", "TTree", 1}), 1u);
-  EXPECT_FALSE(fs::exists(dst + ".rootcp-" + std::to_string(::getpid())));
+  EXPECT_FALSE(fs::exists(dst + ".rootcp-partial-" + std::to_string(::getpid())));
 }
 
 // Refusals: status 1 (2 for usage), one line naming the problem, DEST byte for byte as it was.
