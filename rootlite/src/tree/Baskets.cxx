@@ -112,6 +112,16 @@ void ReadStoredBasket(FileImpl& file, int64_t seek, int32_t nbytes, const char* 
                 static_cast<long long>(seek), nbytes);
   // one read: the branch knows the record's size
   s.compressed = file.ReadWholeRecord(seek, nbytes, s.header, s.stored);
+  // the cache is sized here, on the reading thread (the read-ahead measures it); decoding
+  // (on the pool) only fills it
+  const KeyHeader& h = s.header;
+  if (s.compressed) {
+    const size_t keylen = static_cast<size_t>(h.fKeyLen);
+    cache.bytes.resize(keylen + static_cast<size_t>(h.fObjLen));
+    std::memcpy(cache.bytes.data(), s.stored.data(), keylen);
+  } else {
+    cache.bytes.assign(s.stored.begin(), s.stored.end());
+  }
 }
 
 void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const char* branchName,
@@ -121,11 +131,7 @@ void DecodeStoredBasket(const StoredBasket& s, int64_t first, int64_t end, const
   cache.index = kNoBasket;
   if (s.compressed) {
     const size_t keylen = static_cast<size_t>(h.fKeyLen);
-    cache.bytes.resize(keylen + static_cast<size_t>(h.fObjLen));
-    std::memcpy(cache.bytes.data(), s.stored.data(), keylen);
     FileImpl::UnzipRecord(h, s.stored.data() + keylen, s.stored.size() - keylen, cache.bytes);
-  } else {
-    cache.bytes.assign(s.stored.begin(), s.stored.end());
   }
   if (h.fClassName != "TBasket")
     ThrowFormat("record at offset %lld is a %s, not a basket of branch %s", static_cast<long long>(seek),
