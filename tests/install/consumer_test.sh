@@ -20,6 +20,42 @@ config="$prefix/bin/rootlite-config"
 [ "$("$config" --incdir)" = "$prefix/include/rootlite" ] || fail "rootlite-config --incdir: $("$config" --incdir)"
 [ "$("$config" --libdir)" = "$prefix/lib" ] || fail "rootlite-config --libdir"
 if "$config" --bogus > /dev/null 2>&1; then fail "rootlite-config accepts an unknown option"; fi
+"$config" > /dev/null 2>&1 && fail "rootlite-config without options"
+# root-config's flags: each answer as written from the installation's layout
+libs=$("$config" --libs); glibs=$("$config" --glibs)
+case " $libs " in *" -lrootlite-gpad "*) fail "--libs holds the drawing library: $libs" ;; esac
+case " $glibs " in *" -lrootlite-gpad "*) ;; *) fail "--glibs lacks the drawing library: $glibs" ;; esac
+case " $glibs " in *" -lrootlite-hist "*) ;; *) fail "--glibs lacks what --libs gives: $glibs" ;; esac
+[ "$("$config" --prefix)" = "$prefix" ] || fail "rootlite-config --prefix"
+[ "$("$config" --bindir)" = "$prefix/bin" ] || fail "rootlite-config --bindir"
+[ "$("$config" --ldflags)" = "-pthread" ] || fail "rootlite-config --ldflags"
+[ -x "$("$config" --cxx)" ] || fail "rootlite-config --cxx: $("$config" --cxx)"
+[ "$("$config" --has-zstd --has-gpad --has-xrootd)" = "yes yes no" ] || fail "rootlite-config --has-..."
+case " $("$config" --features) " in *" rntuple "*) ;; *) fail "rootlite-config --features" ;; esac
+[ "$("$config" --cflags --libdir)" = "-std=c++20 -pthread -I$prefix/include/rootlite $prefix/lib" ] \
+  || fail "rootlite-config --cflags --libdir: $("$config" --cflags --libdir)"
+"$config" --help | grep -q -- "--glibs" || fail "rootlite-config --help"
+
+# A ROOT user's Makefile: $(shell rootlite-config --cflags --glibs) builds a program that
+# draws a canvas (a histogram saved as SVG).
+mkdir -p "$work/make" && cd "$work/make"
+cat > draw.cxx <<'CXX'
+#include "TCanvas.h"
+#include "TH1F.h"
+
+int main() {
+  TH1F h("h", "a Gaussian;x;entries", 40, -4, 4);
+  h.FillRandom("gaus", 5000);
+  TCanvas c("c", "c", 600, 400);
+  h.Draw("hist");
+  c.SaveAs("draw.svg");
+  return 0;
+}
+CXX
+printf 'CXXFLAGS = $(shell %s --cflags --glibs)\ndraw: draw.cxx\n\t$(CXX) -O1 $< -o $@ $(CXXFLAGS)\n' "$config" > Makefile
+make -s draw > make.log 2>&1 || { cat make.log; fail "a Makefile with rootlite-config --cflags --glibs"; }
+env -u LD_LIBRARY_PATH ./draw > draw.log 2>&1 || { cat draw.log; fail "the program drawing a canvas"; }
+grep -q "<svg" draw.svg || fail "the canvas drawn is no SVG"
 
 # 2. Every installed header compiles on its own, with only the installed include folder.
 bash "$src/tests/headers/check_headers.sh" c++ "$prefix/include/rootlite" || fail "an installed header is not self-contained"
