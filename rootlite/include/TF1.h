@@ -5,8 +5,9 @@
 //   f->SetParameters(10000, 0, 40);
 //   h->Fit(f, "RQ");  f->GetParameter(1);  f->GetParError(1);  f->GetChisquare();
 //
-// Only "gaus"/"gaus(0)" can be created (see TFormula.h); any other formula gives an
-// Error() and an invalid function (IsValid() false, IsZombie() true, Eval NaN) that
+// Formulas of ROOT 6's syntax (see TFormula.h), or a C++ callable:
+//   TF1 f("f", [](double* x, double* p) { return p[0] * x[0]; }, 0, 10, 1);
+// An invalid formula gives an Error() and an invalid function (IsValid() false, IsZombie() true, Eval NaN) that
 // TH1::Fit refuses. Functions created with a formula are kept in a process-wide
 // list by name (gROOT's list of functions in ROOT; a newer one of the same name
 // replaces an older one there). A TF1 never belongs to a directory.
@@ -17,6 +18,9 @@
 #ifndef ROOTLITE_TF1_H
 #define ROOTLITE_TF1_H
 
+#include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "TAttLine.h"
@@ -34,6 +38,10 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
 
   TF1();
   TF1(const char* name, const char* formula, Double_t xmin = 0, Double_t xmax = 1);
+  // A C++ function, lambda or functor f(x, p) of ndim coordinates and npar parameters.
+  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<Double_t, F&, Double_t*, Double_t*>>>
+  TF1(const char* name, F f, Double_t xmin, Double_t xmax, Int_t npar, Int_t ndim = 1)
+      : TF1(name, std::function<Double_t(Double_t*, Double_t*)>(std::move(f)), xmin, xmax, npar, ndim, 0) {}
   // A full copy (not in the list of functions).
   TF1(const TF1& other);
   TF1& operator=(const TF1& other);
@@ -44,6 +52,7 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
 
   Double_t Eval(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const;
   Double_t operator()(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const { return Eval(x, y, z, t); }
+  Double_t EvalPar(const Double_t* x, const Double_t* params = nullptr) const override;
   Bool_t IsInside(const Double_t* x) const { return !(x[0] < fXmin || x[0] > fXmax); }
 
   virtual void SetRange(Double_t xmin, Double_t xmax);
@@ -85,6 +94,28 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   Int_t GetNsave() const { return static_cast<Int_t>(fSave.size()); }
   const std::vector<Double_t>& GetSave() const { return fSave; }
 
+  // Numerical analysis over [a, b] (GSL): adaptive integration to epsrel, the
+  // derivative at x (central differences, step eps * range), the x in [xmin, xmax]
+  // where the function equals fy (first sign change on a grid of fNpx, then Brent),
+  // extrema (grid of fNpx, then Brent). xmin >= xmax means the function's range.
+  Double_t Integral(Double_t a, Double_t b, Double_t epsrel = 1.e-12) const;
+  Double_t Derivative(Double_t x, Double_t* params = nullptr, Double_t eps = 0.001) const;
+  Double_t GetX(Double_t fy, Double_t xmin = 0, Double_t xmax = 0, Double_t epsilon = 1.E-10, Int_t maxiter = 100,
+                Bool_t logx = false) const;
+  Double_t GetMaximum(Double_t xmin = 0, Double_t xmax = 0, Double_t epsilon = 1.E-10, Int_t maxiter = 100,
+                      Bool_t logx = false) const;
+  Double_t GetMinimum(Double_t xmin = 0, Double_t xmax = 0, Double_t epsilon = 1.E-10, Int_t maxiter = 100,
+                      Bool_t logx = false) const;
+  Double_t GetMaximumX(Double_t xmin = 0, Double_t xmax = 0, Double_t epsilon = 1.E-10, Int_t maxiter = 100,
+                       Bool_t logx = false) const;
+  Double_t GetMinimumX(Double_t xmin = 0, Double_t xmax = 0, Double_t epsilon = 1.E-10, Int_t maxiter = 100,
+                       Bool_t logx = false) const;
+  // A random number distributed as the function over its range (gRandom): the
+  // integral over fNpx equal bins, the bin drawn from it, linear inside the bin.
+  Double_t GetRandom(Double_t xmin = 0, Double_t xmax = 0);
+  // Whether this evaluates a C++ callable.
+  Bool_t IsCallable() const { return static_cast<bool>(fCallable); }
+
   TObject* GetParent() const { return fParent; }
   void SetParent(TObject* parent) { fParent = parent; }
 
@@ -94,6 +125,9 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
  private:
+  TF1(const char* name, std::function<Double_t(Double_t*, Double_t*)> f, Double_t xmin, Double_t xmax, Int_t npar,
+      Int_t ndim, int);
+  Double_t Extremum(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, bool maximum, bool wantX) const;
   void InitArrays();
   void CopyFrom(const TF1& other);
   void ReadV7(rootlite::RBuffer& b, const rootlite::VersionHeader& h);
@@ -114,6 +148,9 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   Double_t fMinimum = -1111;
   TObject* fParent = nullptr;  // not streamed
   Bool_t fInList = false;      // in the list of functions
+  std::function<Double_t(Double_t*, Double_t*)> fCallable;  // not streamed
+  std::vector<Double_t> fIntegral;                          // GetRandom's cumulative integral (not streamed)
+  Double_t fIntegralMin = 0, fIntegralMax = 0;
 };
 
 #endif

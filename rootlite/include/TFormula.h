@@ -1,22 +1,32 @@
 // TFormula: a formula with parameters, in ROOT 5's compiled form (the layout of
 // TFormula version 8, which TF1 version 7 derives from).
 //
-// Only ROOT's built-in Gaussian is compiled: "gaus" and "gaus(0)", i.e.
-// p0*exp(-0.5*((x-p1)/p2)^2). Any other expression gives an Error() and a formula
-// that reports itself invalid (IsValid() false, IsZombie() true) and evaluates to
-// NaN. Formulas of any expression read from files keep their stored form.
+// Expressions of ROOT 6's syntax: x, y, z, t; parameters [0] and [name] (numbered
+// ones first, then named ones in alphabetical order, as ROOT 6 orders them); the
+// built-ins gaus, gausn, expo, polN (pol0..pol9) with or without a parameter offset
+// ("gaus(0)+pol1(3)"; without one a built-in takes the next free parameters);
+// TMath:: and <cmath> functions, pi, e, ^ and **. They are compiled once into the
+// expression engine's register code; evaluation allocates nothing. An invalid
+// expression gives one Error() and a formula that reports itself invalid
+// (IsValid() false, IsZombie() true) and evaluates to NaN.
 //
-// The compiled form is ROOT 5's TFormula::Analyze/Compile result: one operator
+// "gaus" and "gaus(0)" keep ROOT 5's compiled form (and the fit's fast path): the
+// compiled form is ROOT 5's TFormula::Analyze/Compile result: one operator
 // (fNoper 1) whose code is kgaus (110) << 23 | parameter offset, fExpr the expression
 // itself, fNpar 3, fNdim 1; fNumber 100 for "gaus" (parameter names Constant, Mean,
 // Sigma), 0 for "gaus(0)" (names left empty, shown as p0, p1, p2).
 #ifndef ROOTLITE_TFORMULA_H
 #define ROOTLITE_TFORMULA_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TNamed.h"
+
+namespace rootlite::hist {
+struct FormulaCode;
+}
 
 class TFormula : public TNamed {
   RL_CLASS_DECL(TFormula)
@@ -25,10 +35,10 @@ class TFormula : public TNamed {
   // ROOT 5 operator codes (action << kTFOperShift | parameter).
   enum { kTFOperShift = 23, kgaus = 110 };
 
-  TFormula() = default;
+  TFormula();
   TFormula(const char* name, const char* expression);
-  TFormula(const TFormula&) = default;
-  TFormula& operator=(const TFormula&) = default;
+  TFormula(const TFormula& other);
+  TFormula& operator=(const TFormula& other);
   ~TFormula() override;
 
   // Compiles expression (or the title when empty); 0 on success, 1 (and an Error) otherwise.
@@ -36,6 +46,8 @@ class TFormula : public TNamed {
   Bool_t IsValid() const { return fValid; }
   // True when this is ROOT's Gaussian (fast path of evaluation and fitting).
   Bool_t IsGaus() const { return fValid && fGausOffset >= 0; }
+  // True when compiled from a general expression (not ROOT 5's stored Gaussian form).
+  Bool_t IsGeneral() const { return fValid && fCode != nullptr; }
 
   Int_t GetNpar() const { return fNpar; }
   Int_t GetNdim() const { return fNdim; }
@@ -57,7 +69,9 @@ class TFormula : public TNamed {
                              Double_t p10 = 0);
   void SetParName(Int_t ipar, const char* name);
   void SetParNames(const char* n0 = "p0", const char* n1 = "p1", const char* n2 = "p2", const char* n3 = "p3",
-                   const char* n4 = "p4");
+                   const char* n4 = "p4", const char* n5 = "p5", const char* n6 = "p6", const char* n7 = "p7",
+                   const char* n8 = "p8", const char* n9 = "p9", const char* n10 = "p10");
+  void SetParameter(const char* name, Double_t value);
 
   // Value at x (a point of fNdim coordinates) with params, or the stored parameters.
   virtual Double_t EvalPar(const Double_t* x, const Double_t* params = nullptr) const;
@@ -74,6 +88,7 @@ class TFormula : public TNamed {
 
  protected:
   Int_t DoCompile(const char* expression, Bool_t report);
+  Int_t CompileGeneral(const std::string& expression, Bool_t report);
   void ReadFormulaV8(rootlite::RBuffer& b, Short_t version);
   void WriteFormulaV8(rootlite::WBuffer& b) const;
   // Recognises the stored form of a read formula (for evaluation).
@@ -94,6 +109,7 @@ class TFormula : public TNamed {
   Bool_t fValid = false;
   Int_t fGausOffset = -1;  // first parameter of the Gaussian, -1 when not one
   mutable std::string fParNameBuffer;
+  std::unique_ptr<rootlite::hist::FormulaCode> fCode;  // general expressions: the compiled program
 };
 
 #endif

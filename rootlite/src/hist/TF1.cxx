@@ -4,9 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_integration.h>
+#include <gsl/gsl_min.h>
+#include <gsl/gsl_roots.h>
+
 #include "TH1.h"
+#include "TRandom.h"
 #include "bytes/Buffer.h"
 #include "objects/ObjectIO.h"
 
@@ -55,9 +62,10 @@ TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax) : 
   fLineWidth = 2;
   fFillColor = 19;
   fFillStyle = 0;
-  if (fNdim != 1 && xmin < xmax) {
+  if (IsValid() && fNdim != 1) {
     Error("TF1", "function: %s/%s has %d parameters instead of 1", GetName(), formula ? formula : "", fNdim);
     MakeZombie();
+    fValid = false;
   }
   if (IsValid()) {
     auto& list = FunctionList();
@@ -71,6 +79,40 @@ TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax) : 
     list.push_back(this);
     fInList = true;
   }
+}
+
+TF1::TF1(const char* name, std::function<Double_t(Double_t*, Double_t*)> f, Double_t xmin, Double_t xmax,
+         Int_t npar, Int_t ndim, int) {
+  SetName(name);
+  SetTitle(name);
+  fXmin = std::min(xmin, xmax);
+  fXmax = std::max(xmin, xmax);
+  fLineColor = 2;
+  fLineStyle = 1;
+  fLineWidth = 2;
+  fFillColor = 19;
+  fFillStyle = 0;
+  fType = 1;  // ROOT's type of a compiled C++ function
+  if (npar < 0 || ndim < 1 || ndim > 4) {
+    Error("TF1", "function %s: %d parameters and %d dimensions are invalid", GetName(), npar, ndim);
+    MakeZombie();
+    return;
+  }
+  fNpar = npar;
+  fNdim = ndim;
+  fParams.assign(npar, 0.);
+  fNames.assign(npar, "");
+  fCallable = std::move(f);
+  fValid = static_cast<bool>(fCallable);
+  InitArrays();
+}
+
+Double_t TF1::EvalPar(const Double_t* x, const Double_t* params) const {
+  if (fCallable) {
+    const Double_t* p = params ? params : fParams.data();
+    return fCallable(const_cast<Double_t*>(x), const_cast<Double_t*>(p));
+  }
+  return TFormula::EvalPar(x, params);
 }
 
 TF1::TF1(const TF1& other) : TFormula(other), TAttLine(other), TAttFill(other), TAttMarker(other) { CopyFrom(other); }
@@ -100,6 +142,8 @@ void TF1::CopyFrom(const TF1& other) {
   fMaximum = other.fMaximum;
   fMinimum = other.fMinimum;
   fParent = other.fParent;
+  fCallable = other.fCallable;
+  fIntegral.clear();
 }
 
 TF1::~TF1() {
@@ -242,6 +286,185 @@ void TF1::Save(Double_t xmin, Double_t xmax, Double_t, Double_t, Double_t, Doubl
   fSave[fNpx + 1] = xmin;
   // with a degenerate range ROOT stores xmax one place beyond its array; it is not kept
   if (fNpx + 2 < nsave) fSave[fNpx + 2] = xmax;
+}
+
+// Numerical analysis
+
+namespace {
+// GSL calls back with this: the function at x with its stored parameters, plus an offset
+// and sign (GetX solves f - fy; the minimiser minimises -f for a maximum).
+struct Callback {
+  const TF1* f;
+  double offset = 0, sign = 1;
+  static double Call(double x, void* self) {
+    auto* c = static_cast<Callback*>(self);
+    return c->sign * (c->f->Eval(x) - c->offset);
+  }
+};
+
+// The interval [a, b], or the function's range when a >= b.
+void RangeOr(const TF1& f, double& a, double& b) {
+  if (a >= b) {
+    a = f.GetXmin();
+    b = f.GetXmax();
+  }
+}
+
+// No GSL error handler aborts the process; errors come back as status codes.
+struct GslQuiet {
+  gsl_error_handler_t* old;
+  GslQuiet() : old(gsl_set_error_handler_off()) {}
+  ~GslQuiet() { gsl_set_error_handler(old); }
+};
+}  // namespace
+
+Double_t TF1::Integral(Double_t a, Double_t b, Double_t epsrel) const {
+  if (a == b) return 0;
+  if (a > b) return -Integral(b, a, epsrel);
+  Callback c{this};
+  gsl_function fn{&Callback::Call, &c};
+  GslQuiet quiet;
+  constexpr size_t kLimit = 1000;
+  gsl_integration_workspace* w = gsl_integration_workspace_alloc(kLimit);
+  double result = 0, abserr = 0;
+  int status = gsl_integration_qags(&fn, a, b, 1e-12, std::max(epsrel, 1e-14), kLimit, w, &result, &abserr);
+  gsl_integration_workspace_free(w);
+  if (status != GSL_SUCCESS && status != GSL_EROUND)
+    Warning("Integral", "function %s over [%g, %g]: %s (estimated error %g)", GetName(), a, b, gsl_strerror(status),
+            abserr);
+  return result;
+}
+
+Double_t TF1::Derivative(Double_t x, Double_t* params, Double_t eps) const {
+  // Richardson's extrapolation of central differences, as ROOT's TF1::Derivative
+  double h = eps * std::fabs(fXmax - fXmin);
+  if (!(h > 0)) h = eps > 0 ? eps : 0.001;
+  double xx[4] = {0, 0, 0, 0};
+  auto f = [&](double v) {
+    xx[0] = v;
+    return EvalPar(xx, params);
+  };
+  double d0 = f(x + h) - f(x - h);
+  double d2 = f(x + h / 2) - f(x - h / 2);
+  return (4. / 3. * d2 - d0 / 6.) / h;
+}
+
+Double_t TF1::GetX(Double_t fy, Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, Bool_t) const {
+  RangeOr(*this, xmin, xmax);
+  // the first sign change on the grid
+  const int n = std::max(fNpx, 4);
+  const double dx = (xmax - xmin) / n;
+  double a = xmin, fa = Eval(a) - fy;
+  if (fa == 0) return a;
+  for (int i = 1; i <= n; ++i) {
+    double b = i == n ? xmax : xmin + i * dx;
+    double fb = Eval(b) - fy;
+    if (fb == 0) return b;
+    if ((fa < 0) != (fb < 0) && std::isfinite(fa) && std::isfinite(fb)) {
+      Callback c{this, fy, 1};
+      gsl_function fn{&Callback::Call, &c};
+      GslQuiet quiet;
+      gsl_root_fsolver* s = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
+      gsl_root_fsolver_set(s, &fn, a, b);
+      double x = 0.5 * (a + b);
+      for (int it = 0; it < maxiter; ++it) {
+        if (gsl_root_fsolver_iterate(s) != GSL_SUCCESS) break;
+        x = gsl_root_fsolver_root(s);
+        if (gsl_root_test_interval(gsl_root_fsolver_x_lower(s), gsl_root_fsolver_x_upper(s), epsilon, 0) == GSL_SUCCESS)
+          break;
+      }
+      gsl_root_fsolver_free(s);
+      return x;
+    }
+    a = b;
+    fa = fb;
+  }
+  return std::numeric_limits<Double_t>::quiet_NaN();
+}
+
+Double_t TF1::Extremum(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, bool maximum, bool wantX) const {
+  RangeOr(*this, xmin, xmax);
+  const double sign = maximum ? -1 : 1;
+  // the best point of the grid, then Brent's minimisation around it
+  const int n = std::max(fNpx, 4);
+  const double dx = (xmax - xmin) / n;
+  int best = 0;
+  double fbest = std::numeric_limits<double>::infinity();
+  for (int i = 0; i <= n; ++i) {
+    double v = sign * Eval(xmin + i * dx);
+    if (v < fbest) {
+      fbest = v;
+      best = i;
+    }
+  }
+  double x = xmin + best * dx;
+  double lo = std::max(xmin, x - dx), hi = std::min(xmax, x + dx);
+  if (best > 0 && best < n) {
+    Callback c{this, 0, sign};
+    gsl_function fn{&Callback::Call, &c};
+    GslQuiet quiet;
+    gsl_min_fminimizer* s = gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent);
+    if (gsl_min_fminimizer_set_with_values(s, &fn, x, fbest, lo, sign * Eval(lo), hi, sign * Eval(hi)) ==
+        GSL_SUCCESS) {
+      for (int it = 0; it < maxiter; ++it) {
+        if (gsl_min_fminimizer_iterate(s) != GSL_SUCCESS) break;
+        x = gsl_min_fminimizer_x_minimum(s);
+        if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(s), gsl_min_fminimizer_x_upper(s), epsilon, 0) ==
+            GSL_SUCCESS)
+          break;
+      }
+    }
+    gsl_min_fminimizer_free(s);
+  }
+  return wantX ? x : Eval(x);
+}
+
+Double_t TF1::GetMaximum(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, Bool_t) const {
+  return Extremum(xmin, xmax, epsilon, maxiter, true, false);
+}
+Double_t TF1::GetMinimum(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, Bool_t) const {
+  return Extremum(xmin, xmax, epsilon, maxiter, false, false);
+}
+Double_t TF1::GetMaximumX(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, Bool_t) const {
+  return Extremum(xmin, xmax, epsilon, maxiter, true, true);
+}
+Double_t TF1::GetMinimumX(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, Bool_t) const {
+  return Extremum(xmin, xmax, epsilon, maxiter, false, true);
+}
+
+Double_t TF1::GetRandom(Double_t xmin, Double_t xmax) {
+  const int n = std::max(fNpx, 4);
+  if (fIntegral.size() != static_cast<size_t>(n + 1) || fIntegralMin != fXmin || fIntegralMax != fXmax) {
+    fIntegral.assign(n + 1, 0.);
+    const double dx = (fXmax - fXmin) / n;
+    for (int i = 0; i < n; ++i) {
+      double v = Integral(fXmin + i * dx, fXmin + (i + 1) * dx, 1e-8);
+      if (v < 0) {
+        Error("GetRandom", "function %s is negative over [%g, %g]", GetName(), fXmin + i * dx, fXmin + (i + 1) * dx);
+        fIntegral.clear();
+        return 0;
+      }
+      fIntegral[i + 1] = fIntegral[i] + v;
+    }
+    if (!(fIntegral[n] > 0)) {
+      Error("GetRandom", "function %s has a zero integral over its range", GetName());
+      fIntegral.clear();
+      return 0;
+    }
+    for (auto& v : fIntegral) v /= fIntegral[n];
+    fIntegralMin = fXmin;
+    fIntegralMax = fXmax;
+  }
+  const double dx = (fXmax - fXmin) / n;
+  for (int tries = 0; tries < 1000; ++tries) {
+    double r = gRandom->Rndm();
+    int bin = static_cast<int>(std::upper_bound(fIntegral.begin(), fIntegral.end(), r) - fIntegral.begin()) - 1;
+    bin = std::clamp(bin, 0, n - 1);
+    double w = fIntegral[bin + 1] - fIntegral[bin];
+    double x = fXmin + dx * (bin + (w > 0 ? (r - fIntegral[bin]) / w : 0.5));
+    if (xmin >= xmax || (x >= xmin && x <= xmax)) return x;
+  }
+  return 0.5 * (xmin + xmax);
 }
 
 TObject* TF1::Clone(const char* newname) const {

@@ -3,15 +3,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "TCollection.h"
 #include "bytes/Buffer.h"
+#include "expr/Expression.h"
 #include "hist/Gaus.h"
 #include "objects/ObjectIO.h"
 
 RL_CLASS_IMPL(TFormula, TNamed, 8)
+
+namespace rootlite::hist {
+// A general expression compiled: slot 0 holds the point (x, y, z, t), slot 1 the parameters.
+struct FormulaCode {
+  expr::Program program;
+};
+}  // namespace rootlite::hist
 
 namespace {
 rootlite::ClassRegistrar<TFormula> gRegTFormula("TFormula");
@@ -49,6 +59,206 @@ bool ParseGaus(const std::string& e, int* offset, bool* braced) {
 }
 }  // namespace
 
+namespace {
+namespace ex = rootlite::expr;
+
+// The built-ins by name: "gaus", "gausn", "expo", "pol0".."pol9".
+struct Builtin {
+  enum Kind { kNone, kGaus, kGausN, kExpo, kPol } kind = kNone;
+  int degree = 0;
+  int Npar() const { return kind == kExpo ? 2 : kind == kPol ? degree + 1 : 3; }
+};
+
+Builtin FindBuiltin(const std::string& name) {
+  Builtin b;
+  if (name == "gaus") b.kind = Builtin::kGaus;
+  else if (name == "gausn") b.kind = Builtin::kGausN;
+  else if (name == "expo") b.kind = Builtin::kExpo;
+  else if (name.size() == 4 && name.compare(0, 3, "pol") == 0 && name[3] >= '0' && name[3] <= '9') {
+    b.kind = Builtin::kPol;
+    b.degree = name[3] - '0';
+  }
+  return b;
+}
+
+// ROOT's definition of a built-in with its first parameter k.
+std::string BuiltinText(const Builtin& b, int k) {
+  auto p = [k](int i) { return "[" + std::to_string(k + i) + "]"; };
+  switch (b.kind) {
+    case Builtin::kGaus: return p(0) + "*exp(-0.5*((x-" + p(1) + ")/" + p(2) + ")^2)";
+    case Builtin::kGausN:
+      return p(0) + "*exp(-0.5*((x-" + p(1) + ")/" + p(2) + ")^2)/(2.5066282746310002*" + p(2) + ")";
+    case Builtin::kExpo: return "exp(" + p(0) + "+" + p(1) + "*x)";
+    case Builtin::kPol: {
+      // Horner's form: p0+x*(p1+x*(p2+...))
+      std::string s = p(b.degree);
+      for (int i = b.degree - 1; i >= 0; --i) s = p(i) + "+x*(" + s + ")";
+      return "(" + s + ")";
+    }
+    case Builtin::kNone: break;
+  }
+  return "";
+}
+
+// Binds x, y, z, t and the parameters; expands the built-ins. The first pass
+// (order empty) collects the parameters; the second binds them in ROOT 6's order.
+class FormulaBinder : public ex::Binder {
+ public:
+  int ndim = 0;
+  int nextFree = 0;                     // first parameter after those used so far
+  int maxNumbered = -1;
+  std::vector<std::string> named;       // in order of appearance
+  std::map<std::string, int> order;     // second pass: named parameter -> index
+
+  bool BindName(const std::string& name, ex::Symbol& out) override {
+    static const char* const vars[] = {"x", "y", "z", "t"};
+    for (int i = 0; i < 4; ++i)
+      if (name == vars[i]) {
+        out.slot = 0;
+        out.element = i;
+        ndim = std::max(ndim, i + 1);
+        return true;
+      }
+    return false;
+  }
+
+  bool BindParameter(const std::string& text, ex::Symbol& out) override {
+    out.slot = 1;
+    bool digits = !text.empty() && text.size() < 7 &&
+                  std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+      int i = std::stoi(text);
+      maxNumbered = std::max(maxNumbered, i);
+      nextFree = std::max(nextFree, i + 1);
+      out.element = i;
+      return true;
+    }
+    if (text.empty()) return false;
+    if (std::find(named.begin(), named.end(), text) == named.end()) named.push_back(text);
+    auto it = order.find(text);
+    out.element = it == order.end() ? 0 : it->second;
+    return true;
+  }
+
+  std::unique_ptr<ex::Node> Expand(const ex::Node& n) override {
+    if (n.kind == ex::Node::Kind::kName && n.args.empty()) {
+      if (n.text == "e") {
+        auto c = std::make_unique<ex::Node>();
+        c->kind = ex::Node::Kind::kNumber;
+        c->value = 2.71828182845904523536;
+        c->pos = n.pos;
+        return c;
+      }
+      Builtin b = FindBuiltin(n.text);
+      if (b.kind == Builtin::kNone) return nullptr;
+      int k = nextFree;
+      nextFree += b.Npar();
+      return ex::Parse(BuiltinText(b, k));
+    }
+    if (n.kind == ex::Node::Kind::kCall && n.args.size() == 1) {
+      Builtin b = FindBuiltin(n.text);
+      if (b.kind == Builtin::kNone) return nullptr;
+      const ex::Node& a = *n.args[0];
+      if (a.kind != ex::Node::Kind::kNumber || !a.integer || a.value < 0 || a.value > 100000)
+        throw ex::Error("the parameter offset of " + n.text + " must be a non-negative integer", a.pos);
+      int k = static_cast<int>(a.value);
+      nextFree = std::max(nextFree, k + b.Npar());
+      return ex::Parse(BuiltinText(b, k));
+    }
+    return nullptr;
+  }
+};
+
+// ROOT's parameter names of a formula that is one bare built-in.
+std::vector<std::string> DefaultNames(const std::string& e) {
+  Builtin b = FindBuiltin(e);
+  switch (b.kind) {
+    case Builtin::kGaus:
+    case Builtin::kGausN: return {"Constant", "Mean", "Sigma"};
+    case Builtin::kExpo: return {"Constant", "Slope"};
+    default: break;
+  }
+  return {};
+}
+}  // namespace
+
+TFormula::TFormula(const TFormula& other)
+    : TNamed(other),
+      fNdim(other.fNdim),
+      fNpar(other.fNpar),
+      fNoper(other.fNoper),
+      fNconst(other.fNconst),
+      fNumber(other.fNumber),
+      fNval(other.fNval),
+      fNstring(other.fNstring),
+      fExpr(other.fExpr),
+      fOper(other.fOper),
+      fConst(other.fConst),
+      fParams(other.fParams),
+      fNames(other.fNames),
+      fValid(other.fValid),
+      fGausOffset(other.fGausOffset),
+      fCode(other.fCode ? std::make_unique<rootlite::hist::FormulaCode>(*other.fCode) : nullptr) {}
+
+TFormula& TFormula::operator=(const TFormula& other) {
+  if (this == &other) return *this;
+  TNamed::operator=(other);
+  fNdim = other.fNdim;
+  fNpar = other.fNpar;
+  fNoper = other.fNoper;
+  fNconst = other.fNconst;
+  fNumber = other.fNumber;
+  fNval = other.fNval;
+  fNstring = other.fNstring;
+  fExpr = other.fExpr;
+  fOper = other.fOper;
+  fConst = other.fConst;
+  fParams = other.fParams;
+  fNames = other.fNames;
+  fValid = other.fValid;
+  fGausOffset = other.fGausOffset;
+  fCode = other.fCode ? std::make_unique<rootlite::hist::FormulaCode>(*other.fCode) : nullptr;
+  return *this;
+}
+
+Int_t TFormula::CompileGeneral(const std::string& chaine, Bool_t report) {
+  try {
+    std::unique_ptr<ex::Node> root = ex::Parse(chaine);
+    FormulaBinder first;
+    ex::Compile({root.get()}, first);
+    // ROOT 6's order: numbered parameters, then named ones alphabetically
+    std::vector<std::string> named = first.named;
+    std::sort(named.begin(), named.end());
+    int nnum = std::max(first.maxNumbered + 1, first.nextFree);
+    FormulaBinder second;
+    for (size_t i = 0; i < named.size(); ++i) second.order[named[i]] = nnum + static_cast<int>(i);
+    auto code = std::make_unique<rootlite::hist::FormulaCode>();
+    code->program = ex::Compile({root.get()}, second);
+    fNpar = nnum + static_cast<int>(named.size());
+    fNdim = std::max(1, second.ndim);
+    fParams.assign(fNpar, 0.);
+    fNames.assign(fNpar, "");
+    for (size_t i = 0; i < named.size(); ++i) fNames[nnum + i] = named[i];
+    std::vector<std::string> defaults = DefaultNames(chaine);
+    for (size_t i = 0; i < defaults.size() && i < fNames.size(); ++i) fNames[i] = defaults[i];
+    // ROOT 5's stored form: the expression as the only operand
+    fNoper = 1;
+    fExpr.push_back(chaine);
+    fOper.push_back(0);
+    fCode = std::move(code);
+    fValid = true;
+    return 0;
+  } catch (const ex::Error& e) {
+    if (report) Error("Compile", "formula \"%s\" is invalid: %s", chaine.c_str(), e.what());
+    fNdim = fNpar = fNoper = 0;
+    fExpr.clear();
+    fOper.clear();
+    fParams.clear();
+    fNames.clear();
+    return 1;
+  }
+}
+
 TFormula::TFormula(const char* name, const char* expression) : TNamed(name, "") {
   std::string e = StripBlanks(expression);
   if (e.empty()) {
@@ -60,6 +270,7 @@ TFormula::TFormula(const char* name, const char* expression) : TNamed(name, "") 
   if (Compile()) MakeZombie();
 }
 
+TFormula::TFormula() = default;
 TFormula::~TFormula() = default;
 
 Int_t TFormula::DoCompile(const char* expression, Bool_t report) {
@@ -75,14 +286,10 @@ Int_t TFormula::DoCompile(const char* expression, Bool_t report) {
   fNames.clear();
   fValid = false;
   fGausOffset = -1;
+  fCode.reset();
   int offset = 0;
   bool braced = false;
-  if (!ParseGaus(chaine, &offset, &braced) || offset != 0) {
-    if (report)
-      Error("Compile", "formula \"%s\" is not supported: only ROOT's built-in Gaussian \"gaus\" or \"gaus(0)\" is",
-          chaine.c_str());
-    return 1;
-  }
+  if (!ParseGaus(chaine, &offset, &braced) || offset != 0 || chaine[0] == 'x') return CompileGeneral(chaine, report);
   // ROOT 5's Analyze: one operator, the Gaussian with its first parameter.
   fNdim = 1;
   fNpar = 3;
@@ -103,6 +310,7 @@ Int_t TFormula::DoCompile(const char* expression, Bool_t report) {
 
 void TFormula::Recognise() {
   fValid = false;
+  fCode.reset();
   fGausOffset = -1;
   if (fNoper == 1 && fOper.size() == 1 && (fOper[0] >> kTFOperShift) == kgaus) {
     int off = fOper[0] & ((1 << kTFOperShift) - 1);
@@ -167,12 +375,27 @@ void TFormula::SetParName(Int_t ipar, const char* name) {
   fNames[ipar] = name ? name : "";
 }
 
-void TFormula::SetParNames(const char* n0, const char* n1, const char* n2, const char* n3, const char* n4) {
-  const char* n[5] = {n0, n1, n2, n3, n4};
-  for (Int_t i = 0; i < 5 && i < fNpar; ++i) SetParName(i, n[i]);
+void TFormula::SetParNames(const char* n0, const char* n1, const char* n2, const char* n3, const char* n4,
+                           const char* n5, const char* n6, const char* n7, const char* n8, const char* n9,
+                           const char* n10) {
+  const char* n[11] = {n0, n1, n2, n3, n4, n5, n6, n7, n8, n9, n10};
+  for (Int_t i = 0; i < 11 && i < fNpar; ++i) SetParName(i, n[i]);
+}
+
+void TFormula::SetParameter(const char* name, Double_t value) {
+  Int_t i = GetParNumber(name);
+  if (i < 0) {
+    Error("SetParameter", "Parameter %s not found", name ? name : "");
+    return;
+  }
+  SetParameter(i, value);
 }
 
 Double_t TFormula::EvalPar(const Double_t* x, const Double_t* params) const {
+  if (fValid && fCode) {
+    const rootlite::expr::Slot slots[2] = {{x, fNdim}, {params ? params : fParams.data(), fNpar}};
+    return fCode->program.Eval1(slots);
+  }
   if (!IsGaus()) {
     if (!TestBit(BIT(19))) {
       const_cast<TFormula*>(this)->SetBit(BIT(19));
@@ -284,6 +507,27 @@ void TFormula::ReadFormulaV8(rootlite::RBuffer& b, Short_t version) {
     SkipObjArray(b);  // fLinearParts
   }
   Recognise();
+  // a general expression stored in this form (by rootlite): compiled again from its title
+  if (!fValid && fNoper == 1 && fOper.size() == 1 && fOper[0] == 0 && fExpr.size() == 1 && fExpr[0] == GetTitle()) {
+    std::vector<Double_t> params = fParams;
+    std::vector<std::string> names = fNames;
+    Int_t npar = fNpar;
+    fExpr.clear();
+    fOper.clear();
+    if (CompileGeneral(GetTitle(), kFALSE) == 0 && fNpar == npar) {
+      fParams = params;
+      fNames = names;
+    } else {
+      fValid = false;
+      fCode.reset();
+      fNpar = npar;
+      fParams = params;
+      fNames = names;
+      fNoper = 1;
+      fExpr = {GetTitle()};
+      fOper = {0};
+    }
+  }
 }
 
 void TFormula::WriteFormulaV8(rootlite::WBuffer& b) const {
