@@ -43,7 +43,19 @@ def gaus(x, p):
     return p[0] * np.exp(-0.5 * ((x - p[1]) / p[2]) ** 2)
 
 
-MODELS = {"gaus": (gaus, ("Constant", "Mean", "Sigma"))}
+def pol(x, p):
+    return sum(c * x ** i for i, c in enumerate(p))
+
+
+# The formulas of TF1 by ROOT's definitions; "npar" models take the parameter count from init.
+MODELS = {
+    "gaus": (gaus, ("Constant", "Mean", "Sigma")),
+    "expo": (lambda x, p: np.exp(p[0] + p[1] * x), ("Constant", "Slope")),
+    "pol": (pol, None),
+    "gaus(0)+pol0(3)": (lambda x, p: gaus(x, p) + p[3], None),
+    "gaus(0)+pol1(3)": (lambda x, p: gaus(x, p) + p[3] + p[4] * x, None),
+    "[norm]*exp(-x/[tau])": (lambda x, p: p[0] * np.exp(-x / p[1]), ("norm", "tau")),
+}
 
 
 def make_chi2(model, pts):
@@ -95,6 +107,8 @@ def fit(case):
     model, names = MODELS[case.get("model", "gaus")]
     pts = np.asarray(case["points"], dtype=float).reshape(-1, 3)
     init = np.asarray(case["init"], dtype=float)
+    if names is None:
+        names = tuple(f"p{i}" for i in range(len(init)))
     chi2 = make_chi2(model, pts)
 
     with warnings.catch_warnings():

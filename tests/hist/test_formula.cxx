@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "TFile.h"
 #include "TFormula.h"
 #include "TH1.h"
+#include "TFitResultPtr.h"
 #include "TList.h"
+#include <nlohmann/json.hpp>
 #include "TRandom.h"
 #include "Testing.h"
 
@@ -244,5 +248,117 @@ TEST(Formula, GeneralFunctionsAreWrittenReadably) {
   EXPECT_NE(out.find("fkey"), std::string::npos);
   EXPECT_NE(out.find("hform"), std::string::npos);
   EXPECT_EQ(err.find("rror"), std::string::npos) << err;
+}
+}  // namespace
+
+namespace {
+using nlohmann::json;
+
+struct FitCase {
+  std::string name;     // also the histogram's
+  std::string formula;  // as given to Fit
+  std::string model;    // minuit_reference.py's model
+  bool byName;          // h.Fit("formula") rather than h.Fit(&f) with seeds
+  std::vector<double> seeds;
+  std::function<double(double)> truth;
+  int nbins;
+  double xmin, xmax;
+};
+
+std::vector<FitCase> FitCases() {
+  return {
+      {"fit_pol1", "pol1", "pol", true, {0, 0}, [](double x) { return 40 + 3 * x; }, 40, 0, 20},
+      {"fit_pol2", "pol2", "pol", true, {0, 0, 0}, [](double x) { return 50 - 2 * x + 0.3 * x * x; }, 30, -5, 10},
+      {"fit_expo", "expo", "expo", true, {5, -0.2}, [](double x) { return 400 * std::exp(-x / 3); }, 40, 0, 10},
+      {"fit_gaus_pol0", "gaus(0)+pol0(3)", "gaus(0)+pol0(3)", false, {80, 0.2, 1.2, 10},
+       [](double x) { return 100 * std::exp(-0.5 * x * x) + 12; }, 50, -5, 5},
+      {"fit_gaus_pol1", "gaus(0)+pol1(3)", "gaus(0)+pol1(3)", false, {150, 4.5, 1.5, 15, 0.5},
+       [](double x) { return 120 * std::exp(-0.5 * std::pow((x - 5) / 1.2, 2)) + 20 + x; }, 60, 0, 12},
+      {"fit_named", "[norm]*exp(-x/[tau])", "[norm]*exp(-x/[tau])", false, {200, 2},
+       [](double x) { return 300 * std::exp(-x / 2.5); }, 30, 0, 8},
+  };
+}
+
+// Fills bin contents with Poisson fluctuations around truth at the bin centres.
+void FillCase(TH1D& h, const FitCase& c, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int i = 1; i <= h.GetNbinsX(); ++i) {
+    std::poisson_distribution<int> pois(c.truth(h.GetBinCenter(i)));
+    h.SetBinContent(i, pois(rng));
+    h.SetBinError(i, std::sqrt(h.GetBinContent(i)));
+  }
+}
+
+// TH1::Fit with formulas by name and as functions: Minuit's minimum and HESSE errors
+// (iminuit on the same points) within 1e-4 and 1e-3 relative.
+TEST(Formula, FitsAgreeWithMinuit) {
+  const char* kPython = "/usr/bin/python3";
+  const std::string script = MINUIT_REFERENCE;
+  std::string out, err;
+  if (testing_rl::RunCommand(std::string(kPython) + " " + script + " --check", &out, &err) != 0)
+    GTEST_SKIP() << kPython << " cannot import iminuit: " << out << err;
+  std::vector<FitCase> cases = FitCases();
+  std::vector<std::unique_ptr<TH1D>> hists;
+  json input = json::array();
+  TH1::AddDirectory(kFALSE);
+  unsigned seed = 11;
+  for (const FitCase& c : cases) {
+    hists.push_back(std::make_unique<TH1D>(c.name.c_str(), "", c.nbins, c.xmin, c.xmax));
+    FillCase(*hists.back(), c, seed++);
+    json pts = json::array();
+    for (int i = 1; i <= c.nbins; ++i)
+      if (hists.back()->GetBinError(i) > 0)
+        pts.push_back({hists.back()->GetBinCenter(i), hists.back()->GetBinContent(i), hists.back()->GetBinError(i)});
+    input.push_back({{"name", c.name}, {"model", c.model}, {"points", pts}, {"init", c.seeds}});
+  }
+  TH1::AddDirectory(kTRUE);
+  testing_rl::ScratchDir dir("formula-minuit");
+  testing_rl::WriteFile(dir / "cases.json", input.dump());
+  ASSERT_EQ(testing_rl::RunCommand(std::string(kPython) + " " + script + " " + dir / "cases.json", &out, &err), 0)
+      << err;
+  json ref = json::parse(out);
+  ASSERT_EQ(ref.size(), cases.size());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const FitCase& c = cases[k];
+    SCOPED_TRACE(c.name);
+    TH1D& h = *hists[k];
+    const json& r = ref[k];
+    ASSERT_TRUE(r.at("valid").get<bool>());
+    TFitResultPtr res;
+    std::unique_ptr<TF1> own;
+    if (c.byName) {
+      res = h.Fit(c.formula.c_str(), "QS");
+    } else {
+      own = std::make_unique<TF1>((c.name + "_f").c_str(), c.formula.c_str(), c.xmin, c.xmax);
+      own->SetParameters(c.seeds.data());
+      res = h.Fit(own.get(), "QS");
+    }
+    ASSERT_EQ(static_cast<int>(res), 0);
+    TF1* f = h.GetFunction(c.byName ? c.formula.c_str() : (c.name + "_f").c_str());
+    ASSERT_NE(f, nullptr);
+    const auto p = r.at("params").get<std::vector<double>>();
+    const auto e = r.at("errors").get<std::vector<double>>();
+    ASSERT_EQ(f->GetNpar(), static_cast<int>(p.size()));
+    for (size_t i = 0; i < p.size(); ++i) {
+      EXPECT_NEAR(f->GetParameter(i), p[i], 1e-4 * std::fabs(p[i]) + 1e-6 * e[i]) << "parameter " << i;
+      EXPECT_NEAR(f->GetParError(i), e[i], 1e-3 * e[i]) << "error " << i;
+    }
+    EXPECT_NEAR(f->GetChisquare(), r.at("fval").get<double>(), 1e-6 * r.at("fval").get<double>());
+    EXPECT_EQ(f->GetNDF(), static_cast<int>(input[k]["points"].size() - p.size()));
+  }
+}
+
+// An unknown name is one error and leaves the histogram as it was.
+TEST(Formula, FitWithAnUnknownNameLeavesTheHistogram) {
+  TH1D h("fit_unknown_formula", "", 10, 0, 10);
+  for (int i = 1; i <= 10; ++i) h.SetBinContent(i, 5 + i);
+  ASSERT_EQ(static_cast<int>(h.Fit("pol1", "Q")), 0);
+  const double p1 = h.GetFunction("pol1")->GetParameter(1);
+  EXPECT_NEAR(p1, 1, 1e-9);
+  testing_rl::CaptureDiagnostics cap;
+  EXPECT_EQ(static_cast<int>(h.Fit("nosuchfunction(3", "Q")), -1);
+  EXPECT_EQ(cap.messages().size(), 1u) << cap.joined();
+  ASSERT_NE(h.GetFunction("pol1"), nullptr);
+  EXPECT_EQ(h.GetFunction("pol1")->GetParameter(1), p1);
 }
 }  // namespace

@@ -265,8 +265,7 @@ TEST(HistFit, BuiltinGausSeedsItself) {
   EXPECT_EQ(static_cast<int>(h2.Fit("no_such_function", "Q")), -1);
 }
 
-// A bad formula is an error and an invalid function, never a silent zero; a valid
-// formula other than the Gaussian is refused by the fit and leaves the histogram as it was.
+// A bad formula is an error and an invalid function, never a silent zero, that the fit refuses.
 TEST(HistFit, OtherFormulasAreRefused) {
   for (const char* formula : {"[0]*", "landau", "gaus(-1)", "nosuch(x)", "x+q", "sin(x"}) {
     SCOPED_TRACE(formula);
@@ -279,16 +278,6 @@ TEST(HistFit, OtherFormulasAreRefused) {
     EXPECT_TRUE(std::isnan(f.Eval(0.5)));
     EXPECT_EQ(TF1::GetFunction("fit_bad"), nullptr);
     TH1D h("fit_bad_h", "", 10, 0, 1);
-    FillGauss(h, 10, 0.5, 0.2);
-    EXPECT_LT(static_cast<int>(h.Fit(&f, "Q")), 0);
-    EXPECT_EQ(h.GetListOfFunctions()->GetSize(), 0);
-  }
-  for (const char* formula : {"pol2", "gaus(2)", "gaus+expo"}) {
-    SCOPED_TRACE(formula);
-    TF1 f("fit_other", formula, 0, 1);
-    EXPECT_TRUE(f.IsValid());
-    testing_rl::CaptureDiagnostics cap;
-    TH1D h("fit_other_h", "", 10, 0, 1);
     FillGauss(h, 10, 0.5, 0.2);
     EXPECT_LT(static_cast<int>(h.Fit(&f, "Q")), 0);
     EXPECT_EQ(h.GetListOfFunctions()->GetSize(), 0);

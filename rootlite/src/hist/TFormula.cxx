@@ -239,6 +239,10 @@ Int_t TFormula::CompileGeneral(const std::string& chaine, Bool_t report) {
     fParams.assign(fNpar, 0.);
     fNames.assign(fNpar, "");
     for (size_t i = 0; i < named.size(); ++i) fNames[nnum + i] = named[i];
+    // ROOT's numbers of the standard functions (the fit seeds "expo" from the data)
+    Builtin bare = FindBuiltin(chaine);
+    if (bare.kind == Builtin::kExpo) fNumber = 200;
+    if (bare.kind == Builtin::kPol) fNumber = 300 + bare.degree;
     std::vector<std::string> defaults = DefaultNames(chaine);
     for (size_t i = 0; i < defaults.size() && i < fNames.size(); ++i) fNames[i] = defaults[i];
     // ROOT 5's stored form: the expression as the only operand

@@ -11,6 +11,7 @@
 #include "TF1.h"
 #include "TFitResult.h"
 #include "TFitResultPtr.h"
+#include "TError.h"
 #include "TH1.h"
 #include "fit/Fit.h"
 
@@ -101,6 +102,91 @@ void InitGaus(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
   f1->SetParLimits(2, 0, 10 * rms);
 }
 
+// ROOT::Fit::InitExpo: the exponential through the first and the last point.
+void InitExpo(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
+  if (data.empty()) return;
+  double xmin = data.front().x, vmin = data.front().y, xmax = xmin, vmax = vmin;
+  for (const auto& pt : data) {
+    if (pt.x < xmin) {
+      xmin = pt.x;
+      vmin = pt.y;
+    } else if (pt.x > xmax) {
+      xmax = pt.x;
+      vmax = pt.y;
+    }
+  }
+  if (vmin <= 0 && vmax > 0)
+    vmin = vmax;
+  else if (vmax <= 0 && vmin > 0)
+    vmax = vmin;
+  else if (vmin <= 0 && vmax <= 0)
+    vmin = vmax = 1;
+  double slope = xmax > xmin ? std::log(vmax / vmin) / (xmax - xmin) : 0;
+  f1->SetParameters(std::log(vmin) - slope * xmin, slope);
+}
+
+// A compiled formula or callable as a fit model: derivatives in the parameters by
+// finite differences (five-point first derivatives, central second derivatives) with
+// steps h_i = 1e-4 (|p_i| + 1e-4). The minimum is where the gradient vanishes, so its
+// accuracy is that of the first derivatives (O(h^4)); the Hessian only steers the
+// Newton steps (the covariance comes from chi2 differences, as HESSE's).
+class FunctionModel final : public rootlite::fit::Model {
+ public:
+  explicit FunctionModel(const TF1& f) : fF(f), fNpar(f.GetNpar()), fWork(fNpar), fName(f.GetTitle()) {
+    for (size_t i = 0; i < fNpar; ++i) fNames.push_back(f.GetParName(static_cast<Int_t>(i)));
+  }
+  std::size_t NPar() const override { return fNpar; }
+  std::string_view Name() const override { return fName; }
+  std::string_view ParName(std::size_t i) const override { return fNames[i]; }
+  bool InDomain(const double*) const override { return true; }
+  double Evaluate(double x, const double* p, double* grad, double* hess) const override {
+    double* q = fWork.data();
+    std::copy(p, p + fNpar, q);
+    const double xx[4] = {x, 0, 0, 0};
+    auto f = [&]() { return fF.EvalPar(xx, q); };
+    const double f0 = f();
+    if (!grad && !hess) return f0;
+    for (size_t i = 0; i < fNpar; ++i) {
+      const double hi = 1e-4 * (std::fabs(p[i]) + 1e-4);
+      q[i] = p[i] + hi;
+      const double fp = f();
+      q[i] = p[i] - hi;
+      const double fm = f();
+      if (grad) {
+        q[i] = p[i] + 2 * hi;
+        const double fp2 = f();
+        q[i] = p[i] - 2 * hi;
+        const double fm2 = f();
+        grad[i] = (8 * (fp - fm) - (fp2 - fm2)) / (12 * hi);
+      }
+      if (hess) hess[i * fNpar + i] = (fp - 2 * f0 + fm) / (hi * hi);
+      q[i] = p[i];
+      if (!hess) continue;
+      for (size_t j = 0; j < i; ++j) {
+        const double hj = 1e-4 * (std::fabs(p[j]) + 1e-4);
+        double v = 0;
+        for (int si : {1, -1})
+          for (int sj : {1, -1}) {
+            q[i] = p[i] + si * hi;
+            q[j] = p[j] + sj * hj;
+            v += si * sj * f();
+          }
+        q[i] = p[i];
+        q[j] = p[j];
+        hess[i * fNpar + j] = hess[j * fNpar + i] = v / (4 * hi * hj);
+      }
+    }
+    return f0;
+  }
+
+ private:
+  const TF1& fF;
+  size_t fNpar;
+  mutable std::vector<double> fWork;
+  std::string fName;
+  std::vector<std::string> fNames;
+};
+
 // HFit::CheckFitFunction, and what this fit supports. Returns 0, or the (negative) result of Fit.
 int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* option) {
   if (!f1) {
@@ -124,9 +210,8 @@ int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* opt
     ::Error("Fit", "fits of %d-dimensional histograms are not supported", dimension);
     return -4;
   }
-  if (!f1->IsGaus() || f1->GetNpar() != 3) {
-    ::Error("Fit", "function %s (%s) cannot be fitted: only ROOT's built-in \"gaus\" can", f1->GetName(),
-          f1->GetTitle());
+  if (!f1->IsValid() || (f1->IsGaus() && f1->GetNpar() != 3)) {
+    ::Error("Fit", "function %s (%s) cannot be evaluated", f1->GetName(), f1->GetTitle());
     return -2;
   }
   if (fo.like || fo.integral || fo.user) {
@@ -193,6 +278,7 @@ std::vector<rootlite::fit::Point> FillData(const TH1& h, const FitRange& range, 
 rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite::fit::Point>& points,
                                              const FitOptions& fo, double& chi2) {
   if (f1->GetNumber() == 100 && !fo.bound) InitGaus(points, f1);
+  if (f1->GetNumber() == 200 && !fo.bound) InitExpo(points, f1);
   bool limited = false;
   for (Int_t i = 0; i < f1->GetNpar(); ++i) {
     Double_t plow, pup;
@@ -203,8 +289,14 @@ rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite
     ::Warning("Fit", "function %s: parameter limits are not applied; all parameters are fitted freely", f1->GetName());
 
   const Double_t* seeds = f1->GetParameters();
-  const std::vector<double> init(seeds, seeds + 3);
-  rootlite::fit::Result r = rootlite::fit::Chi2Fit(rootlite::fit::kGaus, points, init);
+  const std::vector<double> init(seeds, seeds + f1->GetNpar());
+  rootlite::fit::Result r;
+  if (f1->IsGaus()) {
+    r = rootlite::fit::Chi2Fit(rootlite::fit::kGaus, points, init);
+  } else {
+    const FunctionModel model(*f1);
+    r = rootlite::fit::Chi2Fit(model, points, init);
+  }
 
   // Errors normalised with sqrt(chi2/ndf) when the data errors were set to 1.
   if (fo.w1 && r.ndf > 0 && r.status >= 0 && std::isfinite(r.chi2)) {
@@ -296,6 +388,19 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
     // ROOT's standard function, created on first use over [-1, 1]
     f1 = new TF1("gaus", "gaus", -1, 1);
     f1->SetParameters(1, 0, 1);
+  }
+  if (!f1) {
+    // a formula ("pol1", "expo", "gaus(0)+pol0(3)"): a function of that name over the axis
+    const TAxis* axis = GetXaxis();
+    TF1* f;
+    {
+      rootlite::ScopedDiagnostics quiet;  // not a formula: "Unknown function" below
+      f = new TF1(fname, fname, axis->GetXmin(), axis->GetXmax());
+    }
+    if (f->IsValid())
+      f1 = f;
+    else
+      delete f;
   }
   if (!f1) {
     ::Error("TH1::Fit", "Unknown function: %s", fname);
