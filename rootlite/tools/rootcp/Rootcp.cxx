@@ -52,8 +52,6 @@ const char* kEpilog =
     "  rootcp -r run.root:noise other.root         a directory with everything below it\n"
     "  rootcp -c 505 run.root small.root           the whole file, recompressed (ZSTD level 5)";
 
-bool IsDirectoryClass(const std::string& cls) { return cls == "TDirectory" || cls == "TDirectoryFile"; }
-
 bool IsTreeClass(const std::string& cls) {
   const rootlite::ClassInfo* info = rootlite::FindClassInfo(cls.c_str());
   return info && info->InheritsFrom("TTree");
@@ -115,7 +113,7 @@ bool CopyDirectory(TDirectoryFile* from, TDirectoryFile* to, TFile* src, std::os
     if (to->GetFile()->TestBit(TFile::kWriteError)) return false;
     std::string cls = k->GetClassName();
     std::string where = path + k->GetName();
-    if (cls == "TDirectory" || cls == "TDirectoryFile") {
+    if (k->IsFolder()) {
       auto* sub = dynamic_cast<TDirectoryFile*>(from->Get((std::string(k->GetName()) + ";" + std::to_string(k->GetCycle())).c_str()));
       TDirectory* made = to->mkdir(k->GetName(), k->GetTitle());
       auto* dsub = dynamic_cast<TDirectoryFile*>(made);
@@ -265,7 +263,7 @@ struct ObjectCopier {
     TDirectoryFile* d = f;
     for (const std::string& level : PathLevels(path)) {
       TKey* k = d->GetKey(level.c_str());
-      if (k && !IsDirectoryClass(k->GetClassName())) {
+      if (k && !k->IsFolder()) {
         Fail(std::string(f->GetName()) + ": " + level + " is a " + k->GetClassName() + ", not a directory");
         return nullptr;
       }
@@ -288,7 +286,7 @@ struct ObjectCopier {
     }
     const std::string cls = key->GetClassName();
     TDirectoryFile* from = dynamic_cast<TDirectoryFile*>(key->GetMotherDir());
-    if (IsDirectoryClass(cls)) {
+    if (key->IsFolder()) {
       if (!recursive && !whole) {
         Fail("directory " + where + " not copied (-r copies directories with their contents)");
         return;
@@ -297,7 +295,7 @@ struct ObjectCopier {
                                                                    std::to_string(key->GetCycle())).c_str()))
                        : nullptr;
       TKey* existing = to->GetKey(name.c_str());
-      if (existing && !IsDirectoryClass(existing->GetClassName())) {
+      if (existing && !existing->IsFolder()) {
         Fail("cannot put directory " + where + " over the " + existing->GetClassName() + " " + name);
         return;
       }
@@ -390,7 +388,7 @@ std::vector<Match> Select(TFile* f, const std::string& path, std::string& missin
         if (!key || !MatchesLevel(key, levels[depth])) continue;
         std::string p = at.empty() ? key->GetName() : at + "/" + key->GetName();
         found.push_back({key, p});
-        if (IsDirectoryClass(key->GetClassName()))
+        if (key->IsFolder())
           if (auto* sub = dynamic_cast<TDirectoryFile*>(dir->Get((std::string(key->GetName()) + ";" +
                                                                   std::to_string(key->GetCycle())).c_str())))
             next.emplace_back(sub, p);

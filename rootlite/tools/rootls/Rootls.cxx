@@ -61,7 +61,6 @@ struct Node {
   std::vector<Node> children;
 };
 
-bool IsDirectoryClass(const std::string& cls) { return cls == "TDirectory" || cls == "TDirectoryFile"; }
 
 bool IsTreeClass(const std::string& cls) {
   const ClassInfo* info = FindClassInfo(cls.c_str());
@@ -86,7 +85,7 @@ Node MakeNode(TKey* k, TDirectoryFile* mother, const std::string& motherPath) {
   n.path = motherPath.empty() ? n.name : motherPath + "/" + n.name;
   n.cls = k->GetClassName();
   n.cycle = k->GetCycle();
-  if (IsDirectoryClass(n.cls))
+  if (k->IsFolder())
     n.dir = dynamic_cast<TDirectoryFile*>(mother->Get((n.name + ";" + std::to_string(n.cycle)).c_str()));
   return n;
 }
