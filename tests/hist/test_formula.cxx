@@ -226,7 +226,7 @@ TEST(Formula, GeneralFunctionsAreWrittenReadably) {
   }
   {
     TFile in(path.c_str());
-    auto* key = dynamic_cast<TF1*>(in.Get("fkey"));
+    std::unique_ptr<TF1> key(dynamic_cast<TF1*>(in.Get("fkey")));  // a TF1 belongs to no directory
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->IsValid());
     EXPECT_STREQ(key->GetParName(0), "amp");
