@@ -163,6 +163,7 @@ TEST(Hadd, RefusesWhatWouldLoseOrMixData) {
   EXPECT_TRUE(Object(Dump(target), "Clusters").is_null());
   EXPECT_EQ(Hadd(Quote(target), &err), 2);
   EXPECT_EQ(Hadd("-j 0 " + Quote(target) + " " + Quote(a), &err), 2);
+  EXPECT_EQ(Hadd("--version", &err), 0);
   // a FIFO as target or source: refused at once, not waited on nor replaced
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
   EXPECT_EQ(Hadd("-f " + Quote(dir / "pipe") + " " + Quote(a), &err), 1);

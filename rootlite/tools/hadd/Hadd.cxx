@@ -19,6 +19,7 @@
 #include "TKey.h"
 #include "TList.h"
 #include "TROOT.h"
+#include "ROptionParser.h"
 #include "TTree.h"
 
 namespace rootlite {
@@ -161,7 +162,11 @@ bool Merger::Histogram(const std::vector<TDirectory*>& from, const std::string& 
 // Reads the command line; a status when hadd ends here.
 int ParseArgs(int argc, char* const* argv, Options& o, std::vector<std::string>& files, std::ostream& out,
               std::ostream& err) {
-  static const option kLong[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  // ROOT's -fN and -fk attach an optional value to -f, which ROptionParser's grammar has no room
+  // for: hadd keeps getopt_long with the same conventions (--help, --version, status 2)
+  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
   optind = 0;  // a fresh scan, also when called twice in one process
   opterr = 0;
   int c;
@@ -199,6 +204,9 @@ int ParseArgs(int argc, char* const* argv, Options& o, std::vector<std::string>&
       }
       case 'h':
         out << kUsage;
+        return 0;
+      case 'V':
+        out << "hadd (rootlite) " << ROptionParser::Version() << "\n";
         return 0;
       default:
         err << "hadd: unknown option " << argv[optind - 1] << "\n" << kUsage;
