@@ -143,7 +143,7 @@ H* RunReport::Book(A&&... args) {
     a->SetLabelSize(0.045f);
     a->SetTitleSize(0.05f);
   }
-  h->GetXaxis()->SetTitleOffset(1.15f);
+  h->GetXaxis()->SetTitleOffset(1.1f);
   H* raw = h.get();
   fHists.push_back(std::move(h));
   return raw;
@@ -154,6 +154,8 @@ RunReport::Figure& RunReport::AddFigure(const std::string& id, const std::string
   f.id = id;
   f.title = title;
   f.canvas = std::make_unique<TCanvas>(("c_" + id).c_str(), title.c_str(), w, h);
+  f.canvas->SetBottomMargin(0.14f);  // room for the larger axis text
+  f.canvas->SetLeftMargin(0.11f);
   fFigures.push_back(std::move(f));
   return fFigures.back();
 }
