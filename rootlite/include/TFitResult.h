@@ -23,7 +23,7 @@ class TFitResult {
   // The chi-square probability of the fit (TMath::Prob(Chi2(), Ndf())).
   Double_t Prob() const;
   Int_t NPar() const { return static_cast<Int_t>(fParams.size()); }
-  Int_t NFreeParameters() const { return NPar(); }
+  Int_t NFreeParameters() const { return fNfree >= 0 ? fNfree : NPar(); }
   Int_t NPoints() const { return fNpoints; }
   Double_t Edm() const { return fEdm; }
   Double_t Parameter(Int_t i) const { return At(fParams, i); }
@@ -50,6 +50,7 @@ class TFitResult {
   std::vector<Double_t> fErrors;
   std::vector<Double_t> fCovariance;
   std::vector<std::string> fNames;
+  Int_t fNfree = -1;  // parameters not fixed (-1: all)
 
  private:
   static Double_t At(const std::vector<Double_t>& v, Int_t i) {

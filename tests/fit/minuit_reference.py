@@ -3,6 +3,7 @@
 
 Input (a file named on the command line, or stdin): one case or a list of cases,
   {"name": "...", "model": "gaus", "points": [[x, y, ey], ...], "init": [p0, p1, p2]}
+  (optionally "fixed": [indices of parameters fixed at their init values])
 Output (stdout): a JSON list, one entry per case:
   name, params, errors, covariance, fval, edm, valid, accurate, made_pos_def, nfcn:
       MIGRAD with a tight tolerance (1e-9), repeated from its own end point while chi2
@@ -70,10 +71,12 @@ def make_chi2(model, pts):
     return chi2
 
 
-def migrad_hesse(chi2, init, names, tol, repeat):
+def migrad_hesse(chi2, init, names, tol, repeat, fixed=()):
     """MIGRAD (strategy 1, error definition 1) repeated from its own end point while
-    chi2 still drops, at most `repeat` times, then HESSE."""
+    chi2 still drops, at most `repeat` times, then HESSE. `fixed`: indices of fixed parameters."""
     m = Minuit(chi2, init, name=names)
+    for i in fixed:
+        m.fixed[i] = True
     m.errordef = Minuit.LEAST_SQUARES
     m.strategy = 1
     m.tol = tol
@@ -113,8 +116,9 @@ def fit(case):
 
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        out = summary(migrad_hesse(chi2, init, names, 1e-9, 5))
-        out["root_default"] = summary(migrad_hesse(chi2, init, names, 0.01, 0))
+        fixed = case.get("fixed", [])
+        out = summary(migrad_hesse(chi2, init, names, 1e-9, 5, fixed))
+        out["root_default"] = summary(migrad_hesse(chi2, init, names, 0.01, 0, fixed))
     out["name"] = case.get("name", "")
     return out
 

@@ -2,6 +2,7 @@
 // checked against the same functions written directly in C++ (and closed forms).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -263,6 +264,7 @@ struct FitCase {
   std::function<double(double)> truth;
   int nbins;
   double xmin, xmax;
+  std::vector<int> fixed = {};  // FixParameter at the seed
 };
 
 std::vector<FitCase> FitCases() {
@@ -274,6 +276,10 @@ std::vector<FitCase> FitCases() {
        [](double x) { return 100 * std::exp(-0.5 * x * x) + 12; }, 50, -5, 5},
       {"fit_gaus_pol1", "gaus(0)+pol1(3)", "gaus(0)+pol1(3)", false, {150, 4.5, 1.5, 15, 0.5},
        [](double x) { return 120 * std::exp(-0.5 * std::pow((x - 5) / 1.2, 2)) + 20 + x; }, 60, 0, 12},
+      {"fit_gaus_fixed_pol0", "gaus(0)+pol0(3)", "gaus(0)+pol0(3)", false, {80, 0.2, 1.2, 12},
+       [](double x) { return 100 * std::exp(-0.5 * x * x) + 12; }, 50, -5, 5, {3}},
+      {"fit_gaus_fixed_mean", "gaus(0)+pol1(3)", "gaus(0)+pol1(3)", false, {150, 5, 1.5, 15, 0.5},
+       [](double x) { return 120 * std::exp(-0.5 * std::pow((x - 5) / 1.2, 2)) + 20 + x; }, 60, 0, 12, {1, 4}},
       {"fit_named", "[norm]*exp(-x/[tau])", "[norm]*exp(-x/[tau])", false, {200, 2},
        [](double x) { return 300 * std::exp(-x / 2.5); }, 30, 0, 8},
   };
@@ -309,7 +315,7 @@ TEST(Formula, FitsAgreeWithMinuit) {
     for (int i = 1; i <= c.nbins; ++i)
       if (hists.back()->GetBinError(i) > 0)
         pts.push_back({hists.back()->GetBinCenter(i), hists.back()->GetBinContent(i), hists.back()->GetBinError(i)});
-    input.push_back({{"name", c.name}, {"model", c.model}, {"points", pts}, {"init", c.seeds}});
+    input.push_back({{"name", c.name}, {"model", c.model}, {"points", pts}, {"init", c.seeds}, {"fixed", c.fixed}});
   }
   TH1::AddDirectory(kTRUE);
   testing_rl::ScratchDir dir("formula-minuit");
@@ -331,6 +337,7 @@ TEST(Formula, FitsAgreeWithMinuit) {
     } else {
       own = std::make_unique<TF1>((c.name + "_f").c_str(), c.formula.c_str(), c.xmin, c.xmax);
       own->SetParameters(c.seeds.data());
+      for (int i : c.fixed) own->FixParameter(i, c.seeds[i]);
       res = h.Fit(own.get(), "QS");
     }
     ASSERT_EQ(static_cast<int>(res), 0);
@@ -339,12 +346,18 @@ TEST(Formula, FitsAgreeWithMinuit) {
     const auto p = r.at("params").get<std::vector<double>>();
     const auto e = r.at("errors").get<std::vector<double>>();
     ASSERT_EQ(f->GetNpar(), static_cast<int>(p.size()));
+    EXPECT_EQ(res->NFreeParameters(), static_cast<int>(p.size() - c.fixed.size()));
     for (size_t i = 0; i < p.size(); ++i) {
+      if (std::find(c.fixed.begin(), c.fixed.end(), static_cast<int>(i)) != c.fixed.end()) {
+        EXPECT_EQ(f->GetParameter(i), c.seeds[i]);
+        EXPECT_EQ(f->GetParError(i), 0);
+        continue;
+      }
       EXPECT_NEAR(f->GetParameter(i), p[i], 1e-4 * std::fabs(p[i]) + 1e-6 * e[i]) << "parameter " << i;
       EXPECT_NEAR(f->GetParError(i), e[i], 1e-3 * e[i]) << "error " << i;
     }
     EXPECT_NEAR(f->GetChisquare(), r.at("fval").get<double>(), 1e-6 * r.at("fval").get<double>());
-    EXPECT_EQ(f->GetNDF(), static_cast<int>(input[k]["points"].size() - p.size()));
+    EXPECT_EQ(f->GetNDF(), static_cast<int>(input[k]["points"].size() - p.size() + c.fixed.size()));
   }
 }
 

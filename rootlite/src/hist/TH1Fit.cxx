@@ -187,6 +187,66 @@ class FunctionModel final : public rootlite::fit::Model {
   std::vector<std::string> fNames;
 };
 
+// A model over the free parameters of another: the fixed ones keep their values.
+class FreeParameters final : public rootlite::fit::Model {
+ public:
+  FreeParameters(const rootlite::fit::Model& inner, std::vector<double> full, std::vector<size_t> free)
+      : fInner(inner), fFull(std::move(full)), fFree(std::move(free)), fGrad(fFull.size()),
+        fHess(fFull.size() * fFull.size()) {}
+  std::size_t NPar() const override { return fFree.size(); }
+  std::string_view Name() const override { return fInner.Name(); }
+  std::string_view ParName(std::size_t i) const override { return fInner.ParName(fFree[i]); }
+  bool InDomain(const double* p) const override { return fInner.InDomain(Full(p)); }
+  double Evaluate(double x, const double* p, double* grad, double* hess) const override {
+    const size_t n = fFull.size(), m = fFree.size();
+    double v = fInner.Evaluate(x, Full(p), grad ? fGrad.data() : nullptr, hess ? fHess.data() : nullptr);
+    for (size_t i = 0; i < m; ++i) {
+      if (grad) grad[i] = fGrad[fFree[i]];
+      if (hess)
+        for (size_t j = 0; j < m; ++j) hess[i * m + j] = fHess[fFree[i] * n + fFree[j]];
+    }
+    return v;
+  }
+  const double* Full(const double* p) const {
+    for (size_t i = 0; i < fFree.size(); ++i) fFull[fFree[i]] = p[i];
+    return fFull.data();
+  }
+
+ private:
+  const rootlite::fit::Model& fInner;
+  mutable std::vector<double> fFull;
+  std::vector<size_t> fFree;
+  mutable std::vector<double> fGrad, fHess;
+};
+
+// Fits the free parameters of model (those of f1 not fixed); the result holds all of
+// them, the fixed ones with zero errors and covariance.
+rootlite::fit::Result FitFree(const rootlite::fit::Model& model, const TF1& f1,
+                              const std::vector<rootlite::fit::Point>& points, const std::vector<double>& init) {
+  std::vector<size_t> free;
+  for (Int_t i = 0; i < f1.GetNpar(); ++i) {
+    Double_t lo, hi;
+    f1.GetParLimits(i, lo, hi);
+    if (!((lo != 0 || hi != 0) && lo >= hi)) free.push_back(i);
+  }
+  if (free.size() == init.size()) return rootlite::fit::Chi2Fit(model, points, init);
+  std::vector<double> freeInit;
+  for (size_t i : free) freeInit.push_back(init[i]);
+  const FreeParameters reduced(model, init, free);
+  rootlite::fit::Result r = rootlite::fit::Chi2Fit(reduced, points, freeInit);
+  const size_t n = init.size(), m = free.size();
+  std::vector<double> params = init, errors(n, 0.), cov(n * n, 0.);
+  for (size_t i = 0; i < m && i < r.params.size(); ++i) {
+    params[free[i]] = r.params[i];
+    errors[free[i]] = r.errors.size() > i ? r.errors[i] : 0;
+    for (size_t j = 0; j < m && r.covariance.size() == m * m; ++j) cov[free[i] * n + free[j]] = r.covariance[i * m + j];
+  }
+  r.params = params;
+  r.errors = errors;
+  r.covariance = cov;
+  return r;
+}
+
 // HFit::CheckFitFunction, and what this fit supports. Returns 0, or the (negative) result of Fit.
 int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* option) {
   if (!f1) {
@@ -218,13 +278,9 @@ int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* opt
     ::Error("Fit", "option \"%s\": only the least-squares fit (no L, I or U) is supported", option);
     return -1;
   }
-  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
-    Double_t plow, pup;
-    f1->GetParLimits(i, plow, pup);
-    if (plow * pup != 0 && plow >= pup) {
-      ::Error("Fit", "function %s: fixed parameters are not supported", f1->GetName());
-      return -1;
-    }
+  if (f1->GetNumberFreeParameters() == 0) {
+    ::Error("Fit", "function %s: all parameters are fixed", f1->GetName());
+    return -1;
   }
   return 0;
 }
@@ -292,10 +348,10 @@ rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite
   const std::vector<double> init(seeds, seeds + f1->GetNpar());
   rootlite::fit::Result r;
   if (f1->IsGaus()) {
-    r = rootlite::fit::Chi2Fit(rootlite::fit::kGaus, points, init);
+    r = FitFree(rootlite::fit::kGaus, *f1, points, init);
   } else {
     const FunctionModel model(*f1);
-    r = rootlite::fit::Chi2Fit(model, points, init);
+    r = FitFree(model, *f1, points, init);
   }
 
   // Errors normalised with sqrt(chi2/ndf) when the data errors were set to 1.
@@ -335,6 +391,7 @@ std::shared_ptr<TFitResult> MakeResult(const rootlite::fit::Result& r, double ch
   result->fErrors = r.errors;
   result->fCovariance = r.covariance;
   for (Int_t i = 0; i < f1->GetNpar(); ++i) result->fNames.push_back(f1->GetParName(i));
+  result->fNfree = f1->GetNumberFreeParameters();
   return result;
 }
 
