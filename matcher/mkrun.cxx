@@ -18,6 +18,8 @@
 //                 width; K dead channels get fewer than 10 entries.
 // DIR/truth.txt   the parameters and what a join must find (offset, matched tracks).
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -145,21 +147,35 @@ bool OutputsWritable(const std::vector<std::string>& rootFiles, const std::strin
   return true;
 }
 
-// A new output file; null (and the file deleted) when it cannot be created.
-TFile* CreateOutput(const std::string& name, const char* title, int compression) {
-  auto* f = new TFile(name.c_str(), "recreate", title, compression);
+// A new output file, written beside its destination until CloseOutput puts it in place
+// (an existing file stays whole until then); null (and the file deleted) when it is
+// refused or cannot be created.
+TFile* CreateOutput(rootlite::ROutputFile& out, const char* title, int compression) {
+  std::string error;
+  TFile* f = out.Create(title, compression, error);
+  if (!f) {
+    std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", out.Destination().c_str(), error.c_str());
+    return nullptr;
+  }
   if (f->IsOpen()) return f;
-  ReportWriteError(f, name);
+  ReportWriteError(f, out.Destination());
   delete f;
   return nullptr;
 }
 
-// Closes and deletes a written file; false after a write error (reported).
-bool CloseOutput(TFile* f, const std::string& name) {
+// Closes and deletes a written file and renames it over its destination; false after a
+// write error (reported; the destination is left as it was).
+bool CloseOutput(TFile* f, rootlite::ROutputFile& out) {
   f->Close();
-  bool failed = ReportWriteError(f, name);
+  bool failed = ReportWriteError(f, out.Destination());
   delete f;
-  return !failed;
+  if (failed) return false;
+  std::string error;
+  if (!out.Commit(error)) {
+    std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", out.Destination().c_str(), error.c_str());
+    return false;
+  }
+  return true;
 }
 
 struct Track {
@@ -194,7 +210,9 @@ int main(int argc, char** argv) {
   // The DUT file and the track times, generated side by side; tracks are
   // written in time order once they are final (a trigger's tracks can only be
   // delayed by the jitter, so a short window suffices).
-  auto* dut = CreateOutput(dutName, "DUT run", o.compression);
+  rootlite::ROutputFile dutOut(dutName, "beamjoin-mkrun"), tp3Out(tp3Name, "beamjoin-mkrun"),
+      noiseOut(noiseName, "beamjoin-mkrun");
+  auto* dut = CreateOutput(dutOut, "DUT run", o.compression);
   if (!dut) return 1;
   dut->mkdir("Sarn");
   dut->cd("Sarn");
@@ -216,7 +234,7 @@ int main(int argc, char** argv) {
   clusters->Branch("goodEvent", &goodEvent, "goodEvent/O");
   clusters->Branch("tdc", &tdc, "tdc/S");
 
-  auto* tp3 = CreateOutput(tp3Name, "telescope run", o.compression);
+  auto* tp3 = CreateOutput(tp3Out, "telescope run", o.compression);
   if (!tp3) {
     delete dut;
     return 1;
@@ -296,12 +314,12 @@ int main(int argc, char** argv) {
   clusters->Write();
   tp3->cd("Vellum");
   tracks->Write();
-  bool dutOk = CloseOutput(dut, dutName);
-  bool tp3Ok = CloseOutput(tp3, tp3Name);
+  bool dutOk = CloseOutput(dut, dutOut);
+  bool tp3Ok = CloseOutput(tp3, tp3Out);
   if (!dutOk || !tp3Ok) return 1;
 
   // noise: values against channel
-  auto* noise = CreateOutput(noiseName, "noise run", o.compression);
+  auto* noise = CreateOutput(noiseOut, "noise run", o.compression);
   if (!noise) return 1;
   noise->mkdir("Sarn");
   noise->cd("Sarn");
@@ -315,10 +333,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < n; ++i) h->Fill(ch, mean + width * gauss(rng));
   }
   h->Write();
-  if (!CloseOutput(noise, noiseName)) return 1;
+  if (!CloseOutput(noise, noiseOut)) return 1;
 
+  // written beside and renamed, as the ROOT files
   std::string truthName = o.dir + "/truth.txt";
-  FILE* t = std::fopen(truthName.c_str(), "w");
+  const std::string truthPartial = truthName + ".beamjoin-mkrun-partial-" + std::to_string(::getpid());
+  FILE* t = std::fopen(truthPartial.c_str(), "w");
   if (!t) {
     std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
     return 1;
@@ -331,7 +351,9 @@ int main(int argc, char** argv) {
   std::fprintf(t, "\n");
   bool truthOk = !std::ferror(t);
   truthOk = std::fclose(t) == 0 && truthOk;
+  truthOk = truthOk && std::rename(truthPartial.c_str(), truthName.c_str()) == 0;
   if (!truthOk) {
+    std::remove(truthPartial.c_str());
     std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
     return 1;
   }

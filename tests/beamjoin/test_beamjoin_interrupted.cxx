@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -148,6 +149,40 @@ TEST_F(Interrupted, KilledAtRandomMomentsTheOldOutputSurvives) {
     EXPECT_EQ(Names(dir), std::vector<std::string>{"outputfile.root"});
     EXPECT_TRUE(testing_rl::ReadFile(dir + "/outputfile.root") == complete_);
     fs::remove_all(dir);
+  }
+}
+
+// beamjoin-mkrun over an earlier run: killed at any moment, each of its files is the earlier
+// run's or the complete new one, never a torn one.
+TEST_F(Interrupted, KilledGeneratorLeavesEveryEarlierFileWhole) {
+  const std::string dir = Folder("mkrun", false);
+  const std::vector<std::string> mkrun = {bjt::MkrunPath(), "--dir", "run", "--seed", "5", "--triggers", "150000"};
+  const std::vector<std::string> files = {"dut.root", "tp3.root", "noise.root", "truth.txt"};
+  // the complete new run, and the earlier one it replaces
+  ASSERT_EQ(Wait(Spawn(dir, mkrun, Logs())), 0) << testing_rl::ReadFile(Logs() + "/err");
+  std::map<std::string, std::string> complete, earlier;
+  for (const auto& f : files) complete[f] = testing_rl::ReadFile(dir + "/run/" + f);
+  std::vector<std::string> smaller = mkrun;
+  smaller.back() = "2000";
+  std::random_device seedSource;
+  const unsigned seed = seedSource();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(runTime_).count();
+  std::uniform_int_distribution<long long> when(0, span);
+  for (int trial = 0; trial < 4; ++trial) {
+    ASSERT_EQ(Wait(Spawn(dir, smaller, Logs())), 0) << testing_rl::ReadFile(Logs() + "/err");
+    for (const auto& f : files) earlier[f] = testing_rl::ReadFile(dir + "/run/" + f);
+    const long long at = when(rng);
+    SCOPED_TRACE("killed after " + std::to_string(at) + " us");
+    pid_t pid = Spawn(dir, mkrun, Logs());
+    std::this_thread::sleep_for(std::chrono::microseconds(at));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    for (const auto& f : files) {
+      const std::string now = testing_rl::ReadFile(dir + "/run/" + f);
+      EXPECT_TRUE(now == earlier[f] || now == complete[f]) << f << " is torn: " << now.size() << " bytes";
+    }
   }
 }
 
