@@ -1,4 +1,4 @@
-// An RNTuple written here, byte by byte after the format's specification, with what the
+// An RNTuple written here, byte by byte after ROOT's RNTuple binary format document, with what the
 // fixtures do not hold: a bitset, an enum, std::atomic, Real16 (normal, subnormal, largest),
 // SplitInt16/SplitUInt32/SplitInt64, Index32 and Char columns, a std::map, an untyped collection of records
 // with a projected RVec and a projected RNTupleCardinality over it, a field whose column
