@@ -26,7 +26,6 @@ void CheckRange(int64_t pos, size_t n, int64_t size) {
 // The system calls of a file backend, straight through.
 struct PosixCalls {
   ssize_t Pread(int fd, void* p, size_t n, int64_t at) { return ::pread(fd, p, n, at); }
-  ssize_t Pwrite(int fd, const void* p, size_t n, int64_t at) { return ::pwrite(fd, p, n, at); }
   ssize_t Pwritev(int fd, const iovec* v, int count, int64_t at) { return ::pwritev(fd, v, count, at); }
   int Sync(int fd) { return ::fdatasync(fd); }
   int Close(int fd) { return ::close(fd); }
@@ -94,29 +93,8 @@ class FdBackend : public Backend {
     if (!ok && failedAt) *failedAt = at;
     return ok;
   }
-  bool WriteAt(int64_t pos, const void* src, size_t n) override {
-    auto* p = static_cast<const char*>(src);
-    int64_t at = pos;
-    bool ok = true;
-    while (n > 0) {
-      ssize_t r = calls_.Pwrite(fd_, p, n, at);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        ok = false;
-        break;
-      }
-      if (r == 0) {  // no progress and no reason: the device is full
-        errno = ENOSPC;
-        ok = false;
-        break;
-      }
-      p += r;
-      at += r;
-      n -= static_cast<size_t>(r);
-    }
-    if (at > size_) size_ = at;
-    return ok;
-  }
+  // one buffer: the loop of two, with an empty second
+  bool WriteAt(int64_t pos, const void* src, size_t n) override { return WriteAt2(pos, src, n, nullptr, 0, nullptr); }
   bool Flush() override {
     if (fd_ < 0 || !writable_) return true;
     while (calls_.Sync(fd_) != 0) {
@@ -186,7 +164,7 @@ struct FaultCalls {
   ssize_t Pwritev(int fd, const iovec* v, int count, int64_t at) {
     size_t total = 0;
     for (int i = 0; i < count; ++i) total += v[i].iov_len;
-    if (writeAt >= 0 && at + static_cast<int64_t>(total) > writeAt && at <= writeAt) {
+    if (writeAt >= 0 && at + static_cast<int64_t>(total) > writeAt) {
       errno = EIO;
       return -1;
     }
