@@ -72,7 +72,9 @@ class TFile : public TDirectoryFile {
   // replaces the original), where the records written from then on record it.
   Bool_t SetRecordedName(const char* name);
   // A new file at `path` ("recreate") that records `recordedName` from its first byte on, as
-  // SetRecordedName does: a zombie, as a `new TFile`, when it cannot be created.
+  // SetRecordedName does: a zombie, as a `new TFile`, when it cannot be created. A file
+  // already at `path` is emptied in place (not deleted and made anew as "recreate" does), so
+  // that locks held on it stay.
   static TFile* RecreateAs(const char* path, const char* recordedName, const char* ftitle = "", Int_t compress = 1);
   Int_t GetCompressionAlgorithm() const;
   Int_t GetCompressionLevel() const;

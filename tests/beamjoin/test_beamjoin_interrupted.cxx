@@ -3,7 +3,9 @@
 // happens, the destination holds either the output it held before or a complete new one,
 // and what a dead run left is named partial and removed by the next run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -250,6 +252,33 @@ TEST_F(Interrupted, SecondRunOnTheSameDestinationIsRefused) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_rl::ReadFile(Logs() + "/err");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"outputfile.root"});
   EXPECT_TRUE(testing_rl::ReadFile(dir + "/outputfile.root") == complete_);
+}
+
+// A writer stopped while it holds the folder's lock (between scanning for other writers and
+// making its partial file) delays a second run but never hangs it: the second run goes on
+// after a bounded wait, and then counts a live process's partial file as busy even where
+// that file is not locked.
+TEST_F(Interrupted, AFolderLockHeldByAStoppedWriterDoesNotHang) {
+  const std::string dir = Folder("folder-locked", true);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+  ASSERT_EQ(::flock(dirFd, LOCK_EX), 0);
+  // a partial file of a live process (this one) that holds no lock on it yet
+  const std::string partial = dir + "/outputfile.root.beamjoin-partial-" + std::to_string(::getpid());
+  testing_rl::WriteFile(partial, "");
+  bjt::Run busy = bjt::RunBeamjoin(dir, "-i ../dut.root -t ../tp3.root -n ../noise.root");
+  EXPECT_EQ(busy.status, 1) << busy.err;
+  EXPECT_NE(busy.err.find("is being written by process " + std::to_string(::getpid())), std::string::npos)
+      << busy.err;
+  EXPECT_EQ(testing_rl::ReadFile(dir + "/outputfile.root"), kOldOutput);
+  // without it, the run completes under the held lock
+  fs::remove(partial);
+  pid_t alone = Spawn(dir, Join(), Logs());
+  int status = Wait(alone);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_rl::ReadFile(Logs() + "/err");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"outputfile.root"});
+  EXPECT_TRUE(testing_rl::ReadFile(dir + "/outputfile.root") == complete_);
+  ::close(dirFd);
 }
 
 // Device nodes made by the test (root only): never replaced, never read.

@@ -54,6 +54,9 @@ class FileImpl {
   // derive from: the name it was opened with, unless set (TFile::SetRecordedName).
   const std::string& RecordedName() const { return recorded_.empty() ? name_ : recorded_; }
   void SetRecordedName(std::string name) { recorded_ = std::move(name); }
+  // "recreate" empties an existing file in place instead of deleting it (TFile::RecreateAs)
+  bool RecreatesInPlace() const { return recreateInPlace_; }
+  void SetRecreatesInPlace() { recreateInPlace_ = true; }
   TFile* Owner() const { return owner_; }
   FileHeader& Header() { return header_; }
   const FileHeader& Header() const { return header_; }
@@ -172,6 +175,7 @@ class FileImpl {
   TFile* owner_;
   std::string name_;
   std::string recorded_;
+  bool recreateInPlace_ = false;
   std::unique_ptr<Backend> backend_;
   bool writable_ = false;
   FileHeader header_;

@@ -162,19 +162,33 @@ TFile* ROutputFile::Create(const char* title, Int_t compress, std::string& error
   // Looking for other writers and creating the partial file happen under a lock of the
   // folder, one process at a time. Where folders cannot be locked, an unlocked partial file
   // counts as stale only when its process is gone.
+  // The lock is held only while the folder is scanned and the partial file made and locked.
+  // A writer stopped inside that moment (SIGSTOP, a debugger) must not hang every later run:
+  // after a bounded wait the scan goes on without the folder lock, and then counts every
+  // partial file of a live process as busy.
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool folderLocked = false;
+  bool folderLocked = false, folderBusy = false;
   if (dirFd >= 0) {
-    int r;
-    while ((r = ::flock(dirFd, LOCK_EX)) != 0 && errno == EINTR) {
+    for (int attempt = 0;; ++attempt) {
+      if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+        folderLocked = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || attempt == 200) {
+        folderBusy = errno == EWOULDBLOCK;
+        break;
+      }
+      ::usleep(10000);
     }
-    folderLocked = r == 0;
   }
   struct FolderLock {
     int fd;
-    ~FolderLock() {
+    void Release() {
       if (fd >= 0) ::close(fd);
+      fd = -1;
     }
+    ~FolderLock() { Release(); }
   } folderLock{dirFd};
 
   std::error_code ec;
@@ -190,9 +204,9 @@ TFile* ROutputFile::Create(const char* title, Int_t compress, std::string& error
       ::close(fd);
       continue;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (locked || (folderBusy && pid != ::getpid() && Alive(pid))) {
       ::close(fd);
-      if (errno != EWOULDBLOCK) continue;
       error = "is being written by process " + std::to_string(pid) + " (into " + name + "); try again when it ended";
       return nullptr;
     }
@@ -206,11 +220,18 @@ TFile* ROutputFile::Create(const char* title, Int_t compress, std::string& error
 
   fPartial = fDestination + "." + fTool + "-partial-" + std::to_string(::getpid());
   fSlot = TakeSlot(fPartial);
-  TFile* file = TFile::RecreateAs(fPartial.c_str(), fDestination.c_str(), title, compress);
-  if (file->IsOpen()) {
-    fLockFd = ::open(fPartial.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fLockFd >= 0) ::flock(fLockFd, LOCK_EX | LOCK_NB);
+  // made and locked before the folder is released; the file opened next truncates this inode
+  fLockFd = ::open(fPartial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fLockFd < 0) {
+    error = "cannot be written: " + fPartial + ": " + std::strerror(errno);
+    FreeSlot(fSlot);
+    fSlot = -1;
+    fPartial.clear();
+    return nullptr;
   }
+  ::flock(fLockFd, LOCK_EX | LOCK_NB);
+  folderLock.Release();
+  TFile* file = TFile::RecreateAs(fPartial.c_str(), fDestination.c_str(), title, compress);
   return file;
 }
 

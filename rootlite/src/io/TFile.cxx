@@ -47,6 +47,7 @@ TFile* TFile::RecreateAs(const char* path, const char* recordedName, const char*
   auto* f = new TFile();
   f->fImpl = std::make_unique<FileImpl>(f, path ? path : "");
   if (recordedName && *recordedName) f->fImpl->SetRecordedName(recordedName);
+  f->fImpl->SetRecreatesInPlace();
   f->Init(path, "RECREATE", ftitle, compress, nullptr, 0);
   return f;
 }
@@ -119,7 +120,7 @@ bool TFile::OpenBackend(const void* memData, size_t memSize) {
   }
   // as ROOT: an existing file is deleted and a new one created, so that a reader
   // still holding the old file keeps intact contents
-  if (recreate && exists && !memData) {
+  if (recreate && exists && !memData && !fImpl->RecreatesInPlace()) {
     if (::unlink(name.c_str()) != 0) {
       SysError("TFile", "could not delete %s: %s", name.c_str(), std::strerror(errno));
       return false;
