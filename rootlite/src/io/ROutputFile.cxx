@@ -221,15 +221,9 @@ TFile* ROutputFile::Create(const char* title, Int_t compress, std::string& error
   fPartial = fDestination + "." + fTool + "-partial-" + std::to_string(::getpid());
   fSlot = TakeSlot(fPartial);
   // made and locked before the folder is released; the file opened next truncates this inode
+  // (where it cannot be made, the file's opening below fails and says why, as a `new TFile`)
   fLockFd = ::open(fPartial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fLockFd < 0) {
-    error = "cannot be written: " + fPartial + ": " + std::strerror(errno);
-    FreeSlot(fSlot);
-    fSlot = -1;
-    fPartial.clear();
-    return nullptr;
-  }
-  ::flock(fLockFd, LOCK_EX | LOCK_NB);
+  if (fLockFd >= 0) ::flock(fLockFd, LOCK_EX | LOCK_NB);
   folderLock.Release();
   TFile* file = TFile::RecreateAs(fPartial.c_str(), fDestination.c_str(), title, compress);
   return file;
