@@ -44,6 +44,12 @@ class ROptionParser {
   // the error message ("bad value" and the like) reported as a usage error.
   void Action(char shortName, std::string longName, std::string metavar,
               std::function<std::string(const char* value)> handle, std::string help);
+  // An option whose value, when there is one, is attached (-f6, --force=6, never "-f 6"), as
+  // hadd's -fN; `handle` gets null when it is given alone.
+  void OptionalValue(char shortName, std::string longName, std::string metavar,
+                     std::function<std::string(const char* value)> handle, std::string help);
+  // Options end at the first argument, as POSIX asks: the rest are arguments however they look.
+  void OptionsFirst() { optionsFirst_ = true; }
   // Text printed at the end of --help (examples, notes).
   void Epilog(std::string text) { epilog_ = std::move(text); }
 
@@ -72,12 +78,14 @@ class ROptionParser {
     char shortName;
     std::string longName, metavar, help;
     std::function<std::string(const char*)> handle;
+    bool optionalValue = false;
   };
   void Add(char shortName, std::string longName, std::string metavar, std::function<std::string(const char*)> handle,
            std::string help);
   std::string Spelling(const Option& o) const;
 
   std::string program_, synopsis_, description_, epilog_;
+  bool optionsFirst_ = false;
   std::vector<Option> options_;
 };
 

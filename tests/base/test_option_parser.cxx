@@ -133,3 +133,38 @@ TEST(OptionParser, HelpAndVersion) {
   EXPECT_EQ(p.out, std::string("tool (rootlite) ") + rootlite::ROptionParser::Version() + "\n");
   EXPECT_TRUE(p.err.empty());
 }
+
+// An optional value is attached or absent, never the next word (hadd's -f, -f6, --force=6);
+// with options first, the first argument ends the options.
+TEST(OptionParser, OptionalValuesAndOptionsFirst) {
+  struct Case {
+    std::vector<std::string> argv;
+    bool optionsFirst;
+    std::vector<std::string> seen, args;
+  } cases[] = {
+      {{"-f", "t", "s"}, false, {"(none)"}, {"t", "s"}},
+      {{"-f6", "t"}, false, {"6"}, {"t"}},
+      {{"--force=k", "t"}, false, {"k"}, {"t"}},
+      {{"-f", "6", "t"}, false, {"(none)"}, {"6", "t"}},
+      {{"t", "-f"}, false, {"(none)"}, {"t"}},
+      {{"t", "-f"}, true, {}, {"t", "-f"}},
+      {{"-f", "-f2", "t", "-f3"}, true, {"(none)", "2"}, {"t", "-f3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen, args;
+    rootlite::ROptionParser parser("tool", "[-f[N]] TARGET...");
+    parser.OptionalValue('f', "force", "N", [&seen](const char* v) {
+      seen.push_back(v ? v : "(none)");
+      return std::string();
+    }, "force");
+    if (c.optionsFirst) parser.OptionsFirst();
+    std::vector<std::string> argv = c.argv;
+    argv.insert(argv.begin(), "tool");
+    std::vector<const char*> av;
+    for (auto& a : argv) av.push_back(a.c_str());
+    std::ostringstream out, err;
+    EXPECT_EQ(parser.Parse(static_cast<int>(av.size()), av.data(), args, out, err), -1) << err.str();
+    EXPECT_EQ(seen, c.seen) << c.argv[0];
+    EXPECT_EQ(args, c.args) << c.argv[0];
+  }
+}

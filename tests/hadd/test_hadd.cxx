@@ -164,6 +164,36 @@ TEST(Hadd, RefusesWhatWouldLoseOrMixData) {
   EXPECT_EQ(Hadd(Quote(target), &err), 2);
   EXPECT_EQ(Hadd("-j 0 " + Quote(target) + " " + Quote(a), &err), 2);
   EXPECT_EQ(Hadd("--version", &err), 0);
+  // ROOT's -fN: the compression setting travels in the value attached to -f, and lands in the
+  // header's fCompress (4 bytes big-endian at offset 33 of a small file)
+  struct FCase {
+    const char* option;
+    int status;
+    int compress;  // expected in the header; -1: the first source's
+    const char* says;
+  } fcases[] = {{"-f206", 0, 206, ""},      {"-f0", 0, 0, ""},         {"-fk", 0, -1, ""},
+                {"-ff", 0, -1, ""},         {"--force=101", 0, 101, ""}, {"-f1000", 2, 0, "needs an integer from 0 to 999"},
+                {"-fx", 2, 0, "not 'x'"},   {"-x", 2, 0, "unknown option -x"}};
+  auto headerCompress = [](const std::string& path) {
+    const std::string bytes = testing_rl::ReadFile(path);
+    if (bytes.size() < 37) return -2;
+    return static_cast<int>((static_cast<unsigned char>(bytes[33]) << 24) | (static_cast<unsigned char>(bytes[34]) << 16) |
+                            (static_cast<unsigned char>(bytes[35]) << 8) | static_cast<unsigned char>(bytes[36]));
+  };
+  const int firstSource = headerCompress(a);
+  for (const FCase& c : fcases) {
+    SCOPED_TRACE(c.option);
+    EXPECT_EQ(Hadd(std::string(c.option) + " " + Quote(target) + " " + Quote(a) + " " + Quote(b), &err), c.status)
+        << err;
+    if (c.status == 0) {
+      EXPECT_EQ(headerCompress(target), c.compress < 0 ? firstSource : c.compress);
+      EXPECT_EQ(Object(Dump(target), "Clusters")["entries"], 7);
+    } else {
+      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+  }
+  // options come first, as ROOT's: after the target, "-f" is a source's name
+  EXPECT_EQ(Hadd(Quote(target) + " -f " + Quote(a), &err), 1);
   // a FIFO as target or source: refused at once, not waited on nor replaced
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
   EXPECT_EQ(Hadd("-f " + Quote(dir / "pipe") + " " + Quote(a), &err), 1);

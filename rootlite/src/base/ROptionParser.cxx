@@ -79,6 +79,12 @@ void ROptionParser::Action(char shortName, std::string longName, std::string met
   Add(shortName, std::move(longName), std::move(metavar), std::move(handle), std::move(help));
 }
 
+void ROptionParser::OptionalValue(char shortName, std::string longName, std::string metavar,
+                                  std::function<std::string(const char*)> handle, std::string help) {
+  Add(shortName, std::move(longName), std::move(metavar), std::move(handle), std::move(help));
+  options_.back().optionalValue = true;
+}
+
 namespace {
 
 std::string Bounds(long long lo, long long hi) {
@@ -149,16 +155,18 @@ std::string ROptionParser::Spelling(const Option& o) const {
 
 int ROptionParser::Parse(int argc, const char* const* argv, std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err) const {
-  std::string shorts = ":h";  // ':' first: a missing value is told from an unknown option
+  // ':' first: a missing value is told from an unknown option; '+' stops at the first argument
+  std::string shorts = optionsFirst_ ? "+:h" : ":h";
   std::vector<option> longs;
   longs.push_back({"help", no_argument, nullptr, kHelp});
   longs.push_back({"version", no_argument, nullptr, kVersion});
   for (size_t i = 0; i < options_.size(); ++i) {
     const Option& o = options_[i];
-    int has = o.metavar.empty() ? no_argument : required_argument;
+    int has = o.optionalValue ? optional_argument : o.metavar.empty() ? no_argument : required_argument;
     if (o.shortName) {
       shorts += o.shortName;
       if (has == required_argument) shorts += ':';
+      if (has == optional_argument) shorts += "::";
     }
     if (!o.longName.empty())
       longs.push_back({o.longName.c_str(), has, nullptr, o.shortName ? o.shortName : kLongOnly + static_cast<int>(i)});
@@ -216,7 +224,7 @@ int ROptionParser::Parse(int argc, const char* const* argv, std::vector<std::str
     }
     const Option* o = byValue(c);
     if (!o) continue;
-    std::string problem = o->handle(o->metavar.empty() ? nullptr : optarg);
+    std::string problem = o->handle(o->metavar.empty() && !o->optionalValue ? nullptr : optarg);
     if (!problem.empty()) {
       status = UsageError(err, Spelling(*o) + " " + problem);
       break;
@@ -261,7 +269,8 @@ void ROptionParser::PrintHelp(std::ostream& out) const {
   for (const Option& o : options_) {
     std::string left = o.shortName ? std::string("-") + o.shortName : "  ";
     if (!o.longName.empty()) left += (o.shortName ? ", --" : "  --") + o.longName;
-    if (!o.metavar.empty()) left += (o.longName.empty() ? " " : "=") + o.metavar;
+    if (o.optionalValue) left += o.longName.empty() ? "[" + o.metavar + "]" : "[=" + o.metavar + "]";
+    else if (!o.metavar.empty()) left += (o.longName.empty() ? " " : "=") + o.metavar;
     rows.push_back({left, o.help});
   }
   size_t width = 0;

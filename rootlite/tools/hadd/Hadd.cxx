@@ -1,6 +1,5 @@
 #include "Hadd.h"
 
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,17 +25,11 @@ namespace rootlite {
 
 namespace {
 
-const char* kUsage =
-    "usage: hadd [-f] [-fN] [-k] [-T] [-j N] TARGET SOURCE...\n"
-    "  Writes into TARGET the sum of the SOURCE files: the entries of each tree, one file after\n"
-    "  the other (every source's tree must have the first one's branches); histograms added bin\n"
-    "  by bin; directories merged; any other object from the first source that holds it. Only\n"
-    "  the newest cycle of each name is merged. TARGET is written whole or not at all.\n"
-    "  -f   replaces an existing TARGET;  -fN  the same, with compression setting N\n"
-    "       (100*algorithm+level; default: the first source's)\n"
-    "  -k   skips sources that cannot be opened (otherwise hadd stops)\n"
-    "  -T   leaves the trees out\n"
-    "  -j N compresses and decompresses baskets on N threads (default: every CPU)\n";
+const char* kDescription =
+    "Writes into TARGET the sum of the SOURCE files: the entries of each tree, one file after\n"
+    "the other (every source's tree must have the first one's branches); histograms added bin\n"
+    "by bin; directories merged; any other object from the first source that holds it. Only\n"
+    "the newest cycle of each name is merged. TARGET is written whole or not at all.";
 
 struct Options {
   bool force = false;
@@ -162,62 +155,28 @@ bool Merger::Histogram(const std::vector<TDirectory*>& from, const std::string& 
 // Reads the command line; a status when hadd ends here.
 int ParseArgs(int argc, char* const* argv, Options& o, std::vector<std::string>& files, std::ostream& out,
               std::ostream& err) {
-  // ROOT's -fN and -fk attach an optional value to -f, which ROptionParser's grammar has no room
-  // for: hadd keeps getopt_long with the same conventions (--help, --version, status 2)
-  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, 'V'},
-                                 {nullptr, 0, nullptr, 0}};
-  optind = 0;  // a fresh scan, also when called twice in one process
-  opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, "+f::kTj:h", kLong, nullptr)) != -1) {
-    switch (c) {
-      case 'f':
-        o.force = true;
-        if (optarg && std::strcmp(optarg, "k") != 0 && std::strcmp(optarg, "f") != 0) {
-          char* end = nullptr;
-          errno = 0;
-          long v = std::strtol(optarg, &end, 10);
-          if (errno || *end || v < 0 || v > 999) {
-            err << "hadd: -f" << optarg << ": not a compression setting\n" << kUsage;
-            return 2;
-          }
-          o.compress = static_cast<int>(v);
-        }
-        break;
-      case 'k':
-        o.skipBad = true;
-        break;
-      case 'T':
-        o.noTrees = true;
-        break;
-      case 'j': {
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(optarg, &end, 10);
-        if (errno || *end || v < 1 || v > 1024) {
-          err << "hadd: -j " << optarg << ": give a number of threads from 1 to 1024\n" << kUsage;
-          return 2;
-        }
-        o.threads = static_cast<int>(v);
-        break;
-      }
-      case 'h':
-        out << kUsage;
-        return 0;
-      case 'V':
-        out << "hadd (rootlite) " << ROptionParser::Version() << "\n";
-        return 0;
-      default:
-        err << "hadd: unknown option " << argv[optind - 1] << "\n" << kUsage;
-        return 2;
-    }
-  }
-  for (int i = optind; i < argc; ++i) files.push_back(argv[i]);
-  if (files.size() < 2) {
-    err << "hadd: give a target and at least one source\n" << kUsage;
-    return 2;
-  }
+  ROptionParser p("hadd", "[-f[N]] [-k] [-T] [-j N] TARGET SOURCE...", kDescription);
+  p.OptionsFirst();  // as ROOT's hadd: options, then the target, then the sources
+  p.OptionalValue('f', "force", "N",
+                  [&o](const char* v) -> std::string {
+                    o.force = true;
+                    // -fk and -ff: ROOT's "keep" and "first source's" settings, which are the default here
+                    if (!v || !std::strcmp(v, "k") || !std::strcmp(v, "f")) return "";
+                    long long level = 0;
+                    std::string error;
+                    if (!ROptionParser::ToInteger(v, 0, 999, false, level, error)) return error;
+                    o.compress = static_cast<int>(level);
+                    return "";
+                  },
+                  "replace an existing TARGET; with N, write it with compression\n"
+                  "setting N (100*algorithm+level; default: the first source's)");
+  p.Flag('k', "skip-errors", &o.skipBad, "skip sources that cannot be opened (otherwise hadd stops)");
+  p.Flag('T', "no-trees", &o.noTrees, "leave the trees out");
+  long long threads = 0;
+  p.Integer('j', "", "N", &threads, 1, 1024, "compress and decompress baskets on N threads (default: every CPU)");
+  if (int st = p.Parse(argc, argv, files, out, err); st >= 0) return st;
+  o.threads = static_cast<int>(threads);
+  if (files.size() < 2) return p.UsageError(err, "give a target and at least one source");
   return -1;
 }
 
