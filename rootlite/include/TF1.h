@@ -53,7 +53,7 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   Double_t Eval(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const;
   Double_t operator()(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const { return Eval(x, y, z, t); }
   Double_t EvalPar(const Double_t* x, const Double_t* params = nullptr) const override;
-  Bool_t IsInside(const Double_t* x) const { return !(x[0] < fXmin || x[0] > fXmax); }
+  virtual Bool_t IsInside(const Double_t* x) const { return !(x[0] < fXmin || x[0] > fXmax); }
 
   virtual void SetRange(Double_t xmin, Double_t xmax);
   virtual void GetRange(Double_t& xmin, Double_t& xmax) const;
@@ -89,8 +89,8 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   // Samples the function into the saved points (as ROOT's TF1::Save does when a fit
   // stores its function): fNpx+1 equidistant points over [xmin, xmax] then xmin, xmax;
   // bin centres of the parent histogram when the range spans more than a factor fNpx.
-  void Save(Double_t xmin, Double_t xmax, Double_t ymin = 0, Double_t ymax = 0, Double_t zmin = 0,
-            Double_t zmax = 0);
+  virtual void Save(Double_t xmin, Double_t xmax, Double_t ymin = 0, Double_t ymax = 0, Double_t zmin = 0,
+                    Double_t zmax = 0);
   Int_t GetNsave() const { return static_cast<Int_t>(fSave.size()); }
   const std::vector<Double_t>& GetSave() const { return fSave; }
 
@@ -124,15 +124,21 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   void ReadStreamer(rootlite::RBuffer& b) override;
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
- private:
+ protected:
   TF1(const char* name, std::function<Double_t(Double_t*, Double_t*)> f, Double_t xmin, Double_t xmax, Int_t npar,
       Int_t ndim, int);
+  // A formula of at most maxdim dimensions (TF1: 1, TF2: 2).
+  TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax, Int_t maxdim, int);
+  void ReadV7(rootlite::RBuffer& b, const rootlite::VersionHeader& h);
+  void WriteV7(rootlite::WBuffer& b) const;
+
+ private:
   Double_t Extremum(Double_t xmin, Double_t xmax, Double_t epsilon, Int_t maxiter, bool maximum, bool wantX) const;
   void InitArrays();
   void CopyFrom(const TF1& other);
-  void ReadV7(rootlite::RBuffer& b, const rootlite::VersionHeader& h);
   void ReadRoot6(rootlite::RBuffer& b, const rootlite::VersionHeader& h);
 
+ protected:
   Double_t fXmin = 0;
   Double_t fXmax = 0;
   Int_t fNpx = 100;

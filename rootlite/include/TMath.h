@@ -172,6 +172,10 @@ Double_t Landau(Double_t x, Double_t mpv = 0, Double_t sigma = 1, Bool_t norm = 
 // The Landau cumulative distribution of x.
 Double_t LandauI(Double_t x);
 Double_t BreitWigner(Double_t x, Double_t mean = 0, Double_t gamma = 1);
+// The Voigt profile (normalised): a Gaussian of width sigma convolved with a Breit-Wigner of
+// full width lg at half maximum; computed to 1e-10 by integration (r, ROOT's accuracy of
+// Humlicek's approximation, is accepted and not needed). 0 for negative widths or both 0.
+Double_t Voigt(Double_t x, Double_t sigma, Double_t lg, Int_t r = 4);
 Double_t CauchyDist(Double_t x, Double_t t = 0, Double_t s = 1);
 Double_t Poisson(Double_t x, Double_t par);
 Double_t PoissonI(Double_t x, Double_t par);

@@ -167,6 +167,48 @@ TEST(Expr, ScalarsMatchCxx) {
   }
 }
 
+// The distributions of the function table (the one tree cuts and formulas share), against
+// scipy (chi2.sf, voigt_profile with the half width, multivariate_normal.pdf), closed forms
+// and ROOT's own numbers (TMath::Landau(0) is DENLAN's 0.1788541609).
+TEST(Expr, DistributionsAgreeWithReferences) {
+  const double x = 1.5, y = -2.25;
+  const struct {
+    const char* text;
+    double want, tol;
+  } cases[] = {
+      {"TMath::Landau(0)", 0.1788541609, 1e-10},
+      {"TMath::Landau(x-1.5, 0, 1, 1)", 0.1788541609, 1e-10},
+      {"TMath::Landau(x, 1.5, 2, 1) * 2", 0.1788541609, 1e-10},
+      {"TMath::Prob(2*x, 3)", 0.3916251762710877, 1e-12},
+      {"TMath::Erf(y) + TMath::Erfc(y)", 1, 1e-15},
+      {"TMath::BreitWigner(x, 1, 2)", 2 / (0.25 + 1) / (2 * M_PI), 1e-15},
+      {"TMath::Voigt(x, 1, 0.5)", 0.13546510561299507, 1e-9},
+      {"TMath::Voigt(x-2.2, 0.3, 2.2)", 0.206056453912541, 1e-9},
+      {"TMath::Voigt(x+2.5, 0.5, 0.1)", 0.0010452706437259719, 1e-11},
+      {"ROOT::Math::Chebyshev3(y, 1, 2, 3, 4)", 1 + 2 * y + 3 * (2 * y * y - 1) + 4 * (4 * y * y * y - 3 * y), 1e-11},
+      {"ROOT::Math::Chebyshev0(x, 7)", 7, 0},
+      {"ROOT::Math::Chebyshev10(0.5, 0,0,0,0,0,0,0,0,0,0,1)", std::cos(10 * std::acos(0.5)), 1e-12},
+      {"ROOT::Math::bigaussian_pdf(x, y, 1, 2, 0.5, 1, -1)", 0.04867450596653169, 1e-15},
+      {"ROOT::Math::landau_pdf(x, 2, 1.5) * 2", 0.1788541609, 1e-10},
+  };
+  Data d;
+  ASSERT_EQ(d.x, x);
+  ASSERT_EQ(d.y, y);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<double> got;
+    try {
+      got = Values(c.text, d);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0], c.want, c.tol + 1e-15 * std::fabs(c.want));
+  }
+  EXPECT_THROW(Values("ROOT::Math::Chebyshev2(x, 1, 2)", d), Error);
+}
+
 TEST(Expr, ImplicitLoops) {
   Data d;
   const double nan = NAN;

@@ -267,7 +267,7 @@ TEST(HistFit, BuiltinGausSeedsItself) {
 
 // A bad formula is an error and an invalid function, never a silent zero, that the fit refuses.
 TEST(HistFit, OtherFormulasAreRefused) {
-  for (const char* formula : {"[0]*", "landau", "gaus(-1)", "nosuch(x)", "x+q", "sin(x"}) {
+  for (const char* formula : {"[0]*", "cheb11", "gaus(-1)", "nosuch(x)", "x+q", "sin(x"}) {
     SCOPED_TRACE(formula);
     testing_rl::CaptureDiagnostics cap;
     TF1 f("fit_bad", formula, 0, 1);

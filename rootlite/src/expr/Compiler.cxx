@@ -330,6 +330,25 @@ class Compiler {
     static const Op calls[] = {Op::kCall1, Op::kCall1, Op::kCall2, Op::kCall3, Op::kCall4};
     bool allConst = true;
     for (const Val& v : a) allConst = allConst && IsConst(v.reg);
+    if (fn->vec) {
+      // the arguments copied into consecutive registers
+      using FV = double (*)(const double*);
+      if (allConst) {
+        std::vector<double> args;
+        for (const Val& v : a) args.push_back(P.regs[v.reg]);
+        return {Const(reinterpret_cast<FV>(fn->fn)(args.data())), integer};
+      }
+      std::vector<uint16_t> block;
+      for (int i = 0; i < nargs; ++i) block.push_back(NewReg());
+      for (int i = 0; i < nargs; ++i) Move(block[i], a[i].reg);
+      Instr in;
+      in.op = Op::kCallV;
+      in.fn = fn->fn;
+      in.a = block.empty() ? 0 : block[0];
+      in.d = NewReg();
+      Emit(in);
+      return {in.d, integer};
+    }
     Instr in;
     in.op = calls[nargs];
     in.fn = fn->fn;

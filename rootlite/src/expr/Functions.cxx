@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TMath.h"
 #include "expr/ProgramImpl.h"
 
 namespace rootlite::expr {
@@ -89,18 +90,71 @@ double BreitWigner3(double x, double mean, double gamma) {
 double BreitWigner2(double x, double mean) { return BreitWigner3(x, mean, 1); }
 double BreitWigner1(double x) { return BreitWigner3(x, 0, 1); }
 
+// TMath's distributions (the math module), and ROOT::Math's densities.
+double Landau1(double x) { return TMath::Landau(x); }
+double Landau2(double x, double mpv) { return TMath::Landau(x, mpv); }
+double Landau3(double x, double mpv, double sigma) { return TMath::Landau(x, mpv, sigma); }
+double Landau4(double x, double mpv, double sigma, double norm) { return TMath::Landau(x, mpv, sigma, norm != 0); }
+double LandauI(double x) { return TMath::LandauI(x); }
+double Prob(double chi2, double ndf) { return TMath::Prob(chi2, static_cast<Int_t>(ndf)); }
+double Freq(double x) { return TMath::Freq(x); }
+double ErfInverse(double x) { return TMath::ErfInverse(x); }
+double ErfcInverse(double x) { return TMath::ErfcInverse(x); }
+double Poisson(double x, double par) { return TMath::Poisson(x, par); }
+double PoissonI(double x, double par) { return TMath::PoissonI(x, par); }
+double Voigt3(double x, double sigma, double lg) { return TMath::Voigt(x, sigma, lg); }
+double Voigt4(double x, double sigma, double lg, double r) { return TMath::Voigt(x, sigma, lg, static_cast<Int_t>(r)); }
+// ROOT::Math::landau_pdf(x, xi = 1, x0 = 0)
+double LandauPdf1(double x) { return TMath::Landau(x, 0, 1, true); }
+double LandauPdf2(double x, double xi) { return TMath::Landau(x, 0, xi, true); }
+double LandauPdf3(double x, double xi, double x0) { return TMath::Landau(x, x0, xi, true); }
+// ROOT::Math::breitwigner_pdf(x, gamma, x0 = 0)
+double BreitWignerPdf2(double x, double gamma) { return BreitWigner3(x, 0, gamma); }
+double BreitWignerPdf3(double x, double gamma, double x0) { return BreitWigner3(x, x0, gamma); }
+// ROOT::Math::gaussian_pdf / normal_pdf(x, sigma = 1, x0 = 0)
+double GaussianPdf1(double x) { return Gaus4(x, 0, 1, 1); }
+double GaussianPdf2(double x, double sigma) { return Gaus4(x, 0, sigma, 1); }
+double GaussianPdf3(double x, double sigma, double x0) { return Gaus4(x, x0, sigma, 1); }
+// ROOT::Math::bigaussian_pdf(x, y, sigmax = 1, sigmay = 1, rho = 0, x0 = 0, y0 = 0)
+double BiGaussian(double x, double y, double sx, double sy, double rho, double x0, double y0) {
+  const double u = (x - x0) / sx, v = (y - y0) / sy, c = 1 - rho * rho;
+  const double z = u * u - 2 * rho * u * v + v * v;
+  return std::exp(-z / (2 * c)) / (2 * M_PI * sx * sy * std::sqrt(c));
+}
+double BiGaussian2(double x, double y) { return BiGaussian(x, y, 1, 1, 0, 0, 0); }
+double BiGaussian3(double x, double y, double sx) { return BiGaussian(x, y, sx, 1, 0, 0, 0); }
+double BiGaussian4(double x, double y, double sx, double sy) { return BiGaussian(x, y, sx, sy, 0, 0, 0); }
+double BiGaussian5(const double* a) { return BiGaussian(a[0], a[1], a[2], a[3], a[4], 0, 0); }
+double BiGaussian6(const double* a) { return BiGaussian(a[0], a[1], a[2], a[3], a[4], a[5], 0); }
+double BiGaussian7(const double* a) { return BiGaussian(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); }
+// ROOT::Math::ChebyshevN(x, c0, ..., cN): the sum of c_k T_k(x), by Clenshaw's recurrence.
+template <int N>
+double Chebyshev(const double* a) {
+  const double x = a[0];
+  const double* c = a + 1;
+  double b1 = 0, b2 = 0;
+  for (int k = N; k >= 1; --k) {
+    const double b = 2 * x * b1 - b2 + c[k];
+    b2 = b1;
+    b1 = b;
+  }
+  return x * b1 - b2 + c[0];
+}
+
 // One entry per arity; names list every spelling.
 struct Entry {
   std::vector<const char*> names;
   int arity;
   const void* fn;
   bool integer;
+  bool vec = false;
 };
 
 const void* P(double (*f)(double)) { return reinterpret_cast<const void*>(f); }
 const void* P(double (*f)(double, double)) { return reinterpret_cast<const void*>(f); }
 const void* P(double (*f)(double, double, double)) { return reinterpret_cast<const void*>(f); }
 const void* P(double (*f)(double, double, double, double)) { return reinterpret_cast<const void*>(f); }
+const void* P(double (*f)(const double*)) { return reinterpret_cast<const void*>(f); }
 
 const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = {
@@ -162,6 +216,44 @@ const std::vector<Entry>& Table() {
       {{"TMath::BreitWigner"}, 1, P(BreitWigner1), false},
       {{"TMath::BreitWigner"}, 2, P(BreitWigner2), false},
       {{"TMath::BreitWigner"}, 3, P(BreitWigner3), false},
+      {{"TMath::Landau"}, 1, P(Landau1), false},
+      {{"TMath::Landau"}, 2, P(Landau2), false},
+      {{"TMath::Landau"}, 3, P(Landau3), false},
+      {{"TMath::Landau"}, 4, P(Landau4), false},
+      {{"TMath::LandauI"}, 1, P(LandauI), false},
+      {{"TMath::Prob"}, 2, P(Prob), false},
+      {{"TMath::Freq"}, 1, P(Freq), false},
+      {{"TMath::ErfInverse"}, 1, P(ErfInverse), false},
+      {{"TMath::ErfcInverse"}, 1, P(ErfcInverse), false},
+      {{"TMath::Poisson"}, 2, P(Poisson), false},
+      {{"TMath::PoissonI"}, 2, P(PoissonI), false},
+      {{"TMath::Voigt"}, 3, P(Voigt3), false},
+      {{"TMath::Voigt"}, 4, P(Voigt4), false},
+      {{"ROOT::Math::landau_pdf"}, 1, P(LandauPdf1), false},
+      {{"ROOT::Math::landau_pdf"}, 2, P(LandauPdf2), false},
+      {{"ROOT::Math::landau_pdf"}, 3, P(LandauPdf3), false},
+      {{"ROOT::Math::breitwigner_pdf"}, 2, P(BreitWignerPdf2), false},
+      {{"ROOT::Math::breitwigner_pdf"}, 3, P(BreitWignerPdf3), false},
+      {{"ROOT::Math::gaussian_pdf", "ROOT::Math::normal_pdf"}, 1, P(GaussianPdf1), false},
+      {{"ROOT::Math::gaussian_pdf", "ROOT::Math::normal_pdf"}, 2, P(GaussianPdf2), false},
+      {{"ROOT::Math::gaussian_pdf", "ROOT::Math::normal_pdf"}, 3, P(GaussianPdf3), false},
+      {{"ROOT::Math::bigaussian_pdf"}, 2, P(BiGaussian2), false},
+      {{"ROOT::Math::bigaussian_pdf"}, 3, P(BiGaussian3), false},
+      {{"ROOT::Math::bigaussian_pdf"}, 4, P(BiGaussian4), false},
+      {{"ROOT::Math::bigaussian_pdf"}, 5, P(BiGaussian5), false, true},
+      {{"ROOT::Math::bigaussian_pdf"}, 6, P(BiGaussian6), false, true},
+      {{"ROOT::Math::bigaussian_pdf"}, 7, P(BiGaussian7), false, true},
+      {{"ROOT::Math::Chebyshev0"}, 2, P(Chebyshev<0>), false, true},
+      {{"ROOT::Math::Chebyshev1"}, 3, P(Chebyshev<1>), false, true},
+      {{"ROOT::Math::Chebyshev2"}, 4, P(Chebyshev<2>), false, true},
+      {{"ROOT::Math::Chebyshev3"}, 5, P(Chebyshev<3>), false, true},
+      {{"ROOT::Math::Chebyshev4"}, 6, P(Chebyshev<4>), false, true},
+      {{"ROOT::Math::Chebyshev5"}, 7, P(Chebyshev<5>), false, true},
+      {{"ROOT::Math::Chebyshev6"}, 8, P(Chebyshev<6>), false, true},
+      {{"ROOT::Math::Chebyshev7"}, 9, P(Chebyshev<7>), false, true},
+      {{"ROOT::Math::Chebyshev8"}, 10, P(Chebyshev<8>), false, true},
+      {{"ROOT::Math::Chebyshev9"}, 11, P(Chebyshev<9>), false, true},
+      {{"ROOT::Math::Chebyshev10"}, 12, P(Chebyshev<10>), false, true},
   };
   return table;
 }
@@ -189,7 +281,7 @@ const Function* FindFunction(const std::string& name, int arity) {
     if (e.arity != arity) continue;
     for (const char* n : e.names)
       if (name == n) {
-        found = {n, e.arity, e.fn, e.integer};
+        found = {n, e.arity, e.fn, e.integer, e.vec};
         return &found;
       }
   }

@@ -54,6 +54,7 @@ using F1 = double (*)(double);
 using F2 = double (*)(double, double);
 using F3 = double (*)(double, double, double);
 using F4 = double (*)(double, double, double, double);
+using FV = double (*)(const double*);
 
 }  // namespace
 
@@ -129,6 +130,7 @@ void Program::Impl::Run(const std::vector<Instr>& code, const Slot* slots) {
       case Op::kCall2: r[in.d] = reinterpret_cast<F2>(in.fn)(r[in.a], r[in.b]); break;
       case Op::kCall3: r[in.d] = reinterpret_cast<F3>(in.fn)(r[in.a], r[in.b], r[in.c]); break;
       case Op::kCall4: r[in.d] = reinterpret_cast<F4>(in.fn)(r[in.a], r[in.b], r[in.c], r[in.aux]); break;
+      case Op::kCallV: r[in.d] = reinterpret_cast<FV>(in.fn)(&r[in.a]); break;
       case Op::kJmp: pc += in.aux; break;
       case Op::kJz:
         if (r[in.a] == 0) pc += in.aux;
@@ -195,7 +197,7 @@ std::string Program::Dump() const {
       "load", "loadidx", "rows", "check", "mov", "add", "sub", "mul", "div", "mod", "pow", "min", "max", "idiv",
       "imod", "neg", "not", "bitnot", "bitand", "bitor", "shl", "shr", "lt", "le", "gt", "ge", "eq", "ne", "and",
       "or", "select", "cast", "call1", "call2", "call3", "call4", "jmp", "jz", "jge", "misssave", "missjump",
-      "missrestore"};
+      "missrestore", "callv"};
   const Impl& p = *fImpl;
   std::string s;
   char line[160];

@@ -28,6 +28,7 @@ enum class Op : uint8_t {
   kMissSave,     // r[d] = missing; missing = false
   kMissJump,     // if missing: pc += aux
   kMissRestore,  // missing = r[a] != 0
+  kCallV,        // r[d] = fn(&r[a]): the arguments in consecutive registers from a
 };
 
 struct Instr {
@@ -61,8 +62,9 @@ struct Program::Impl {
 struct Function {
   const char* name;
   int arity;
-  const void* fn;  // double(*)(double...) with `arity` arguments
+  const void* fn;  // double(*)(double...) with `arity` arguments, or double(*)(const double*) when vec
   bool integer;    // returns integer values
+  bool vec = false;  // takes its arguments as an array (functions of more than 4 arguments)
 };
 // The function called `name` with `arity` arguments, or null.
 const Function* FindFunction(const std::string& name, int arity);

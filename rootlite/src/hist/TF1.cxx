@@ -48,7 +48,10 @@ TF1::TF1() {
   fFillStyle = 0;
 }
 
-TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax) : TFormula(name, formula) {
+TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax) : TF1(name, formula, xmin, xmax, 1, 0) {}
+
+TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax, Int_t maxdim, int)
+    : TFormula(name, formula) {
   if (xmin < xmax) {
     fXmin = xmin;
     fXmax = xmax;
@@ -62,8 +65,8 @@ TF1::TF1(const char* name, const char* formula, Double_t xmin, Double_t xmax) : 
   fLineWidth = 2;
   fFillColor = 19;
   fFillStyle = 0;
-  if (IsValid() && fNdim != 1) {
-    Error("TF1", "function: %s/%s has %d parameters instead of 1", GetName(), formula ? formula : "", fNdim);
+  if (IsValid() && fNdim > maxdim) {
+    Error("TF1", "function: %s/%s has %d dimensions instead of %d", GetName(), formula ? formula : "", fNdim, maxdim);
     MakeZombie();
     fValid = false;
   }
@@ -615,7 +618,9 @@ void TF1::ReadStreamer(rootlite::RBuffer& b) {
   b.SetPos(h.end());
 }
 
-void TF1::WriteStreamer(rootlite::WBuffer& b) const {
+void TF1::WriteStreamer(rootlite::WBuffer& b) const { WriteV7(b); }
+
+void TF1::WriteV7(rootlite::WBuffer& b) const {
   size_t c = b.WriteVersion(7);
   WriteFormulaV8(b);
   WriteAttLine(b);

@@ -62,21 +62,53 @@ bool ParseGaus(const std::string& e, int* offset, bool* braced) {
 namespace {
 namespace ex = rootlite::expr;
 
-// The built-ins by name: "gaus", "gausn", "expo", "pol0".."pol9".
+// The built-ins by name: "gaus", "gausn", "expo", "pol0".."pol9", "landau", "landaun",
+// "cheb0".."cheb10" (also spelt "chebyshev0".."chebyshev10"), "xygaus", "bigaus", "xylandau".
 struct Builtin {
-  enum Kind { kNone, kGaus, kGausN, kExpo, kPol } kind = kNone;
+  enum Kind { kNone, kGaus, kGausN, kExpo, kPol, kLandau, kLandauN, kCheb, kXYGaus, kBiGaus, kXYLandau } kind = kNone;
   int degree = 0;
-  int Npar() const { return kind == kExpo ? 2 : kind == kPol ? degree + 1 : 3; }
+  int Npar() const {
+    switch (kind) {
+      case kExpo: return 2;
+      case kPol:
+      case kCheb: return degree + 1;
+      case kXYGaus:
+      case kXYLandau: return 5;
+      case kBiGaus: return 6;
+      default: return 3;
+    }
+  }
 };
+
+// The degree N of "<prefix>N" with N in [0, maxDegree], or -1.
+int DegreeAfter(const std::string& name, const char* prefix, int maxDegree) {
+  const size_t n = std::strlen(prefix);
+  if (name.size() <= n || name.size() > n + 2 || name.compare(0, n, prefix) != 0) return -1;
+  int d = 0;
+  for (size_t i = n; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    d = d * 10 + (name[i] - '0');
+  }
+  if (name.size() == n + 2 && name[n] == '0') return -1;
+  return d <= maxDegree ? d : -1;
+}
 
 Builtin FindBuiltin(const std::string& name) {
   Builtin b;
   if (name == "gaus") b.kind = Builtin::kGaus;
   else if (name == "gausn") b.kind = Builtin::kGausN;
   else if (name == "expo") b.kind = Builtin::kExpo;
-  else if (name.size() == 4 && name.compare(0, 3, "pol") == 0 && name[3] >= '0' && name[3] <= '9') {
+  else if (name == "landau") b.kind = Builtin::kLandau;
+  else if (name == "landaun") b.kind = Builtin::kLandauN;
+  else if (name == "xygaus") b.kind = Builtin::kXYGaus;
+  else if (name == "bigaus") b.kind = Builtin::kBiGaus;
+  else if (name == "xylandau") b.kind = Builtin::kXYLandau;
+  else if (int d = DegreeAfter(name, "pol", 9); d >= 0) {
     b.kind = Builtin::kPol;
-    b.degree = name[3] - '0';
+    b.degree = d;
+  } else if (int c = std::max(DegreeAfter(name, "cheb", 10), DegreeAfter(name, "chebyshev", 10)); c >= 0) {
+    b.kind = Builtin::kCheb;
+    b.degree = c;
   }
   return b;
 }
@@ -95,6 +127,19 @@ std::string BuiltinText(const Builtin& b, int k) {
       for (int i = b.degree - 1; i >= 0; --i) s = p(i) + "+x*(" + s + ")";
       return "(" + s + ")";
     }
+    case Builtin::kLandau: return p(0) + "*TMath::Landau(x," + p(1) + "," + p(2) + ",0)";
+    case Builtin::kLandauN: return p(0) + "*TMath::Landau(x," + p(1) + "," + p(2) + ",1)";
+    case Builtin::kCheb: {
+      std::string s = "ROOT::Math::Chebyshev" + std::to_string(b.degree) + "(x";
+      for (int i = 0; i <= b.degree; ++i) s += "," + p(i);
+      return s + ")";
+    }
+    case Builtin::kXYGaus:
+      return p(0) + "*exp(-0.5*((x-" + p(1) + ")/" + p(2) + ")^2-0.5*((y-" + p(3) + ")/" + p(4) + ")^2)";
+    case Builtin::kBiGaus:
+      return p(0) + "*ROOT::Math::bigaussian_pdf(x,y," + p(2) + "," + p(4) + "," + p(5) + "," + p(1) + "," + p(3) + ")";
+    case Builtin::kXYLandau:
+      return p(0) + "*TMath::Landau(x," + p(1) + "," + p(2) + ",0)*TMath::Landau(y," + p(3) + "," + p(4) + ",0)";
     case Builtin::kNone: break;
   }
   return "";
@@ -176,9 +221,30 @@ std::vector<std::string> DefaultNames(const std::string& e) {
     case Builtin::kGaus:
     case Builtin::kGausN: return {"Constant", "Mean", "Sigma"};
     case Builtin::kExpo: return {"Constant", "Slope"};
+    case Builtin::kLandau:
+    case Builtin::kLandauN: return {"Constant", "MPV", "Sigma"};
+    case Builtin::kXYGaus: return {"Constant", "MeanX", "SigmaX", "MeanY", "SigmaY"};
+    case Builtin::kBiGaus: return {"Constant", "MeanX", "SigmaX", "MeanY", "SigmaY", "Rho"};
     default: break;
   }
   return {};
+}
+
+// ROOT's number of a formula that is one bare built-in (0 for the others).
+int DefaultNumber(const std::string& e) {
+  Builtin b = FindBuiltin(e);
+  switch (b.kind) {
+    case Builtin::kGaus: return 100;
+    case Builtin::kExpo: return 200;
+    case Builtin::kPol: return 300 + b.degree;
+    case Builtin::kLandau:
+    case Builtin::kLandauN: return 400;
+    case Builtin::kXYGaus: return 110;
+    case Builtin::kBiGaus: return 112;
+    case Builtin::kXYLandau: return 410;
+    default: break;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -241,8 +307,7 @@ Int_t TFormula::CompileGeneral(const std::string& chaine, Bool_t report) {
     for (size_t i = 0; i < named.size(); ++i) fNames[nnum + i] = named[i];
     // ROOT's numbers of the standard functions (the fit seeds "expo" from the data)
     Builtin bare = FindBuiltin(chaine);
-    if (bare.kind == Builtin::kExpo) fNumber = 200;
-    if (bare.kind == Builtin::kPol) fNumber = 300 + bare.degree;
+    if (bare.kind != Builtin::kGaus) fNumber = DefaultNumber(chaine);
     std::vector<std::string> defaults = DefaultNames(chaine);
     for (size_t i = 0; i < defaults.size() && i < fNames.size(); ++i) fNames[i] = defaults[i];
     // ROOT 5's stored form: the expression as the only operand

@@ -130,6 +130,30 @@ Double_t BreitWigner(Double_t x, Double_t mean, Double_t gamma) {
   return bw / (2 * Pi());
 }
 
+Double_t Voigt(Double_t x, Double_t sigma, Double_t lg, Int_t) {
+  if (sigma < 0 || lg < 0 || (sigma == 0 && lg == 0)) return 0;
+  if (sigma == 0) return BreitWigner(x, 0, lg);
+  if (lg == 0) return Gaus(x, 0, sigma, kTRUE);
+  // Re w(z), z = a + ib = (x + i lg/2) / (sigma sqrt 2): (b/pi) * integral of
+  // exp(-t^2) / ((a-t)^2 + b^2) over the real line, split at its peak t = a.
+  struct Args {
+    double a, b;
+  } args{std::fabs(x) / (sigma * Sqrt2()), 0.5 * lg / (sigma * Sqrt2())};
+  gsl_function f;
+  f.function = [](double t, void* p) {
+    const auto* q = static_cast<const Args*>(p);
+    return std::exp(-t * t) / ((q->a - t) * (q->a - t) + q->b * q->b);
+  };
+  f.params = &args;
+  std::unique_ptr<gsl_integration_workspace, decltype(&gsl_integration_workspace_free)> w(
+      gsl_integration_workspace_alloc(1000), gsl_integration_workspace_free);
+  double lo = 0, hi = 0, err = 0;
+  gsl_integration_qagil(&f, args.a, 0, 1e-11, 1000, w.get(), &lo, &err);
+  gsl_integration_qagiu(&f, args.a, 0, 1e-11, 1000, w.get(), &hi, &err);
+  const double rew = args.b / Pi() * (lo + hi);
+  return rew / (sigma * Sqrt2() * Sqrt(Pi()));
+}
+
 Double_t CauchyDist(Double_t x, Double_t t, Double_t s) {
   Double_t temp = (x - t) * (x - t) / (s * s);
   return 1 / (s * Pi() * (1 + temp));
