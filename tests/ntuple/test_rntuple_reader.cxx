@@ -5,9 +5,12 @@
 
 #include <ROOT/RNTupleReader.hxx>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "TFile.h"
@@ -211,7 +214,17 @@ TEST(RNTupleReader, ErrorsThrowRException) {
   auto reader = ROOT::RNTupleReader::Open("ntuple", file);
   EXPECT_NE(message([&] { reader->GetView<float>("x"); }).find("type mismatch for field x of type double"), std::string::npos);
   EXPECT_NE(message([&] { reader->GetView<double>("nope"); }).find("no field named 'nope'"), std::string::npos);
-  EXPECT_NE(message([&] { reader->GetView<float>("v._0"); }).find("not a record"), std::string::npos);
+  EXPECT_NE(message([&] { reader->GetView<double>("v._0"); }).find("type mismatch for field v._0 of type float"),
+            std::string::npos);
+  EXPECT_NE(message([&] { reader->GetCollectionView("x"); }).find("x of type double is not a collection"), std::string::npos);
+  auto items = reader->GetView<float>("v._0");
+  const auto n = items.GetFieldRange().size();
+  EXPECT_NE(message([&] { items(n); }).find("index " + std::to_string(n) + " is beyond the " + std::to_string(n) +
+                                              " values of field v._0"),
+            std::string::npos);
+  // an entry binds top-level fields (and members of records) only
+  EXPECT_NE(message([&] { reader->GetModel().GetDefaultEntry().GetPtr<float>("v._0"); }).find("not a record"),
+            std::string::npos);
   auto x = reader->GetView<double>("x");
   EXPECT_NE(message([&] { x(200); }).find("entry 200 is beyond the 200 entries"), std::string::npos);
   // an RNTuple in a subdirectory, from an open file
@@ -234,4 +247,205 @@ TEST(RNTupleReader, ErrorsThrowRException) {
   std::string damaged = dir / "damaged.root";
   testing_rl::WriteFile(damaged, bytes);
   EXPECT_NE(message([&] { ROOT::RNTupleReader::Open("ntuple", damaged); }).find("anchor is damaged"), std::string::npos);
+}
+
+namespace {
+
+// The dump's values of a field inside collections, flattened in entry order: the field's values
+// by global index. `path` lists the levels below the top-level field (an index of std::array or
+// a collection's items: -1; a record member: its name).
+void Flatten(const json& v, const std::vector<std::string>& path, size_t depth, std::vector<json>& out) {
+  if (depth == path.size()) {
+    out.push_back(v);
+    return;
+  }
+  if (path[depth] == "[]") {
+    for (const auto& item : v) Flatten(item, path, depth + 1, out);
+  } else {
+    Flatten(v[path[depth]], path, depth + 1, out);
+  }
+}
+
+std::vector<json> Flat(const json& entries, const std::vector<std::string>& path) {
+  std::vector<json> out;
+  for (const auto& e : entries) Flatten(e, path, 0, out);
+  return out;
+}
+
+}  // namespace
+
+// Views of fields inside collections number the values by global index over all entries, as
+// ROOT does, across clusters (whose offsets restart at zero) and through arrays and optionals.
+TEST(RNTupleReader, ViewsInsideCollectionsUseGlobalIndices) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  {
+    const std::string name = "rntuple-uproot-collections-lzma";  // clusters of 30, 70, 600 entries
+    auto reader = ROOT::RNTupleReader::Open("collections", Fixture(name));
+    auto check = [&](auto view, const std::string& field, const std::vector<std::string>& path) {
+      std::vector<json> want = Flat(Expected(name, "collections", field), path);
+      ASSERT_EQ(view.GetFieldRange().size(), want.size()) << field;
+      ASSERT_GT(want.size(), 300u) << field;
+      for (auto i : view.GetFieldRange()) ASSERT_EQ(Num(want[i]), static_cast<double>(view(i))) << field << " " << i;
+    };
+    check(reader->GetView<std::int16_t>("vector_vector_int16._0._0"), "vector_vector_int16", {"[]", "[]"});
+    check(reader->GetView<std::uint8_t>("vector3_uint8._0._0._0"), "vector3_uint8", {"[]", "[]", "[]"});
+    check(reader->GetView<std::int32_t>("array_vector_int32_2._0._0"), "array_vector_int32_2", {"[]", "[]"});
+    check(reader->GetView<float>("vector_array_float_2._0._0"), "vector_array_float_2", {"[]", "[]"});
+    check(reader->GetView<bool>("vector_bool._0"), "vector_bool", {"[]"});
+    // a whole inner collection per global index of the outer items
+    auto inner = reader->GetView<std::vector<std::int16_t>>("vector_vector_int16._0");
+    std::vector<json> want = Flat(Expected(name, "collections", "vector_vector_int16"), {"[]"});
+    ASSERT_EQ(inner.GetFieldRange().size(), want.size());
+    for (auto i : inner.GetFieldRange()) {
+      const auto& got = inner(i);
+      ASSERT_EQ(got.size(), want[i].size()) << i;
+      for (size_t j = 0; j < got.size(); ++j) ASSERT_EQ(got[j], want[i][j].get<int>()) << i;
+    }
+    // collection views: the items of each entry, and of each item of a collection of collections
+    auto outer = reader->GetCollectionView("vector_vector_int16");
+    auto nested = outer.GetCollectionView("_0");
+    auto values = nested.GetView<std::int16_t>("_0");
+    json entries = Expected(name, "collections", "vector_vector_int16");
+    for (auto e : reader->GetEntryRange()) {
+      ASSERT_EQ(outer(e), entries[e].size()) << e;
+      size_t j = 0;
+      for (auto item : outer.GetCollectionRange(e)) {
+        ASSERT_EQ(nested(item), entries[e][j].size()) << e;
+        size_t k = 0;
+        for (auto v : nested.GetCollectionRange(item)) ASSERT_EQ(values(v), entries[e][j][k++].get<int>()) << e;
+        ++j;
+      }
+    }
+  }
+  {
+    const std::string name = "rntuple-uproot-records-lz4";  // clusters of 50, 50, 200 entries
+    auto reader = ROOT::RNTupleReader::Open("records", Fixture(name));
+    auto px = reader->GetView<float>("vector_record._0.px");
+    auto q = reader->GetView<std::int8_t>("vector_record._0.q");
+    std::vector<json> want = Flat(Expected(name, "records", "vector_record"), {"[]"});
+    ASSERT_EQ(px.GetFieldRange().size(), want.size());
+    for (auto i : px.GetFieldRange()) {
+      ASSERT_EQ(px(i), Num(want[i]["px"])) << i;
+      ASSERT_EQ(q(i), want[i]["q"].get<int>()) << i;
+    }
+    auto opt = reader->GetView<std::optional<std::int32_t>>("vector_optional_int32._0");
+    std::vector<json> wantOpt = Flat(Expected(name, "records", "vector_optional_int32"), {"[]"});
+    ASSERT_EQ(opt.GetFieldRange().size(), wantOpt.size());
+    size_t nulls = 0;
+    for (auto i : opt.GetFieldRange()) {
+      if (wantOpt[i].is_null()) {
+        ++nulls;
+        ASSERT_FALSE(opt(i).has_value()) << i;
+      } else {
+        ASSERT_EQ(opt(i).value(), wantOpt[i].get<int>()) << i;
+      }
+    }
+    EXPECT_GT(nulls, 0u);
+    // the value inside an optional, by the optional's item index
+    auto inner = reader->GetView<double>("optional_double._0");
+    std::vector<json> present;
+    for (const auto& v : Expected(name, "records", "optional_double"))
+      if (!v.is_null()) present.push_back(v);
+    ASSERT_EQ(inner.GetFieldRange().size(), present.size());
+    for (auto i : inner.GetFieldRange()) ASSERT_EQ(inner(i), Num(present[i])) << i;
+    // the alternatives of a variant are numbered by no index of the RNTuple's
+    try {
+      reader->GetView<std::string>("variant_int64_string._0");
+      ADD_FAILURE() << "no exception";
+    } catch (const ROOT::RException& e) {
+      EXPECT_NE(std::string(e.what()).find("which is a variant"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// PrintInfo(kStorageDetails) prints what ROOT 6.36's RNTupleDescriptor::PrintInfo prints; the
+// figures checked here are the writer's documented layout (the fixtures' README) and the anchor
+// as uproot reads it.
+TEST(RNTupleReader, PrintInfoStorageDetailsAsROOT) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& ls, const std::string& l) {
+    return std::find(ls.begin(), ls.end(), l) != ls.end();
+  };
+  struct Case {
+    std::string file, ntuple, compression;
+    std::vector<std::pair<uint64_t, uint64_t>> clusters;  // first entry, entries
+  };
+  const std::vector<Case> cases = {
+      {"rntuple-uproot-scalars-zlib", "scalars", "104", {{0, 40}, {40, 1}, {41, 59}, {100, 1000}, {1100, 400}}},
+      {"rntuple-uproot-uncompressed", "first", "100", {{0, 60}, {60, 60}}},
+      {"rntuple-uproot-records-lz4", "records", "404", {{0, 50}, {50, 50}, {100, 200}}},
+  };
+  for (const auto& c : cases) {
+    json dump = json::parse(testing_rl::ReadFile((RNTupleDir() / "expected" / (c.file + ".uproot.json")).string()));
+    json obj;
+    for (const auto& o : dump["objects"])
+      if (o["path"] == c.ntuple) obj = o;
+    ASSERT_FALSE(obj.is_null()) << c.file;
+    std::function<size_t(const json&)> count = [&](const json& fields) {
+      size_t n = 0;
+      for (const auto& f : fields) n += 1 + count(f["fields"]);
+      return n;
+    };
+    auto reader = ROOT::RNTupleReader::Open(c.ntuple, Fixture(c.file));
+    std::ostringstream out;
+    out << 3.14159;  // the stream's own format is left as it was
+    reader->PrintInfo(ROOT::ENTupleInfo::kStorageDetails, out);
+    out << " " << 2.5;
+    std::string text = out.str();
+    EXPECT_EQ(text.substr(0, 7), "3.14159") << text;
+    EXPECT_EQ(text.substr(text.size() - 4), " 2.5") << text;
+    auto ls = lines(text.substr(7, text.size() - 7 - 4));
+    const auto& a = obj["anchor"];
+    EXPECT_EQ(ls.at(0), std::string(60, '='));
+    EXPECT_EQ(ls.at(1), "NTUPLE:      " + c.ntuple);
+    EXPECT_EQ(ls.at(2), "Compression: " + c.compression);
+    EXPECT_EQ(ls.at(4), "  # Entries:        " + std::to_string(obj["entries"].get<int>()));
+    EXPECT_EQ(ls.at(5), "  # Fields:         " + std::to_string(count(obj["fields"]) + 1)) << c.file;  // and field zero
+    EXPECT_EQ(ls.at(9), "  # Clusters:       " + std::to_string(c.clusters.size()));
+    EXPECT_EQ(ls.at(12), "  Header size:      " + std::to_string(a["fNBytesHeader"].get<int>()) + " B");
+    EXPECT_EQ(ls.at(13), "  Footer size:      " + std::to_string(a["fNBytesFooter"].get<int>()) + " B");
+    EXPECT_EQ(ls.at(15), std::string(60, '-'));
+    EXPECT_EQ(ls.at(16), "CLUSTER DETAILS");
+    for (size_t k = 0; k < c.clusters.size(); ++k) {
+      auto [first, n] = c.clusters[k];
+      char want[128];
+      std::snprintf(want, sizeof want, "  # %5zu   Entry range:     [%llu..%llu]  --  %llu", k,
+                    static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + n - 1),
+                    static_cast<unsigned long long>(n));
+      EXPECT_EQ(ls.at(18 + 4 * k), want) << c.file;
+      EXPECT_EQ(ls.at(19 + 4 * k).substr(0, 29), "            # Pages:         ");
+    }
+    EXPECT_TRUE(has(ls, "COLUMN DETAILS"));
+    EXPECT_EQ(ls.back(), std::string(60, '.')) << c.file;
+    if (c.compression == "100") {
+      // every page stored as is: all ratios are 1
+      EXPECT_EQ(ls.at(11), "  Compression rate: 1.00");
+      for (size_t k = 0; k < c.clusters.size(); ++k) EXPECT_EQ(ls.at(21 + 4 * k), "            Compression:     1.00");
+    }
+  }
+  // the columns of "first" (int i; double d; string s; record rec {a, b: vector}), sorted by
+  // field name, each one page per cluster as uproot writes them: 120 ints as Int32, 8 bytes...
+  auto reader = ROOT::RNTupleReader::Open("first", Fixture("rntuple-uproot-uncompressed"));
+  std::ostringstream out;
+  reader->PrintInfo(ROOT::ENTupleInfo::kStorageDetails, out);
+  auto ls = lines(out.str());
+  auto at = std::find_if(ls.begin(), ls.end(), [](const std::string& l) { return l.rfind("  i [#0]  --  Int32", 0) == 0; });
+  ASSERT_NE(at, ls.end()) << out.str();
+  EXPECT_EQ(at->size(), 60u) << *at;  // the id right-aligned to column 60
+  EXPECT_EQ(*(at + 1), "    # Elements:          120");
+  EXPECT_EQ(*(at + 2), "    # Pages:             2");
+  EXPECT_EQ(*(at + 3), "    Avg elements / page: 60");
+  EXPECT_EQ(*(at + 4), "    Avg page size:       240 B");
+  EXPECT_EQ(*(at + 5), "    Size on storage:     480 B");
+  EXPECT_EQ(*(at + 6), "    Compression:         1.00");
+  std::vector<std::string> names;
+  for (const auto& l : ls)
+    if (l.rfind("  ", 0) == 0 && l.find(" [#") != std::string::npos) names.push_back(l.substr(2, l.find(" [#") - 2));
+  EXPECT_EQ(names, (std::vector<std::string>{"d", "i", "rec.a", "rec.b", "rec.b._0", "s", "s"}));
 }

@@ -3,6 +3,8 @@
 //   auto reader = ROOT::RNTupleReader::Open("ntpl", "file.root");
 //   auto pt = reader->GetView<float>("pt");
 //   for (auto i : reader->GetEntryRange()) sum += pt(i);
+//   auto jetPt = reader->GetView<float>("jets._0.pt");   // inside a collection: by global index
+//   for (auto j : jetPt.GetFieldRange()) sum += jetPt(j);
 //   auto vec = reader->GetModel().GetDefaultEntry().GetPtr<std::vector<float>>("vec");
 //   reader->LoadEntry(0);   // *vec holds entry 0's value
 //   reader->PrintInfo();    // the schema; Show(0) prints entry 0
@@ -17,9 +19,11 @@
 #include <string_view>
 
 #include "ROOT/REntry.hxx"
+#include "ROOT/RNTupleCollectionView.hxx"
 #include "ROOT/RError.hxx"
 #include "ROOT/RFieldHandle.hxx"
 #include "ROOT/RNTupleDescriptor.hxx"
+#include "ROOT/RNTupleIndexSpace.hxx"
 #include "ROOT/RNTupleModel.hxx"
 #include "ROOT/RNTupleUtil.hxx"
 #include "ROOT/RNTupleView.hxx"
@@ -44,14 +48,17 @@ class RNTupleReader {
   const RNTupleModel& GetModel() const;
   const RNTupleDescriptor& GetDescriptor() const;
 
-  // A view of field `fieldName` (top-level, or a member of a record field: "rec.x") as T.
+  // A view of field `fieldName` as T: a top-level field, a member of a record ("rec.x"), or a field
+  // inside a collection ("vec._0", "jets._0.pt"), whose values are numbered by global index.
   template <typename T>
   RNTupleView<T> GetView(std::string_view fieldName) {
-    Internal::RFieldHandle h = GetField(fieldName);
+    Internal::RFieldHandle h = GetField(fieldName, true);
     if (!Internal::RValueReader<T>::Accepts(h))
       throw RException("type mismatch for field " + std::string(fieldName) + " of type " + h.GetTypeName());
-    return RNTupleView<T>(this, h, &LocateEntry, GetNEntries());
+    return RNTupleView<T>(h, GetIndexSpace(fieldName));
   }
+  // The collection field `fieldName`, read item by item.
+  RNTupleCollectionView GetCollectionView(std::string_view fieldName);
 
   // Fills the default entry (or `entry`) with entry `index`'s values.
   void LoadEntry(NTupleSize_t index) { LoadEntry(index, GetModel().GetDefaultEntry()); }
@@ -65,10 +72,22 @@ class RNTupleReader {
   friend class REntry;
   struct RImpl;
   explicit RNTupleReader(std::unique_ptr<RImpl> impl);
-  Internal::RFieldHandle GetField(std::string_view fieldName) const;
-  static RNTupleLocalIndex LocateEntry(const RNTupleReader* reader, NTupleSize_t index);
+  friend class RNTupleCollectionView;
+  // The field `fieldName`; `nested`: also inside collections (else only through records).
+  Internal::RFieldHandle GetField(std::string_view fieldName, bool nested = false) const;
+  // How the values of `fieldName` are numbered, cluster by cluster.
+  Internal::RNTupleIndexSpace GetIndexSpace(std::string_view fieldName) const;
   std::unique_ptr<RImpl> fImpl;
 };
+
+template <typename T>
+RNTupleView<T> RNTupleCollectionView::GetView(std::string_view fieldName) const {
+  return fReader->GetView<T>(fPath + "." + std::string(fieldName));
+}
+
+inline RNTupleCollectionView RNTupleCollectionView::GetCollectionView(std::string_view fieldName) const {
+  return fReader->GetCollectionView(fPath + "." + std::string(fieldName));
+}
 
 }  // namespace ROOT
 

@@ -59,6 +59,38 @@ class RNTupleGlobalRange {
   NTupleSize_t fStart, fEnd;
 };
 
+// The elements [first, end) of one cluster, iterable as RNTupleLocalIndex (a collection's items,
+// RNTupleCollectionView::GetCollectionRange).
+class RNTupleLocalRange {
+ public:
+  class RIterator {
+   public:
+    explicit RIterator(RNTupleLocalIndex i) : fIndex(i) {}
+    RNTupleLocalIndex operator*() const { return fIndex; }
+    RIterator& operator++() {
+      fIndex = fIndex + 1;
+      return *this;
+    }
+    bool operator!=(const RIterator& o) const { return fIndex.GetIndexInCluster() != o.fIndex.GetIndexInCluster(); }
+    bool operator==(const RIterator& o) const { return !(*this != o); }
+
+   private:
+    RNTupleLocalIndex fIndex;
+  };
+  RNTupleLocalRange(DescriptorId_t clusterId, NTupleSize_t first, NTupleSize_t end)
+      : fClusterId(clusterId), fFirst(first), fEnd(end) {}
+  RIterator begin() const { return RIterator(RNTupleLocalIndex(fClusterId, fFirst)); }
+  RIterator end() const { return RIterator(RNTupleLocalIndex(fClusterId, fEnd)); }
+  NTupleSize_t size() const { return fEnd - fFirst; }
+  DescriptorId_t GetClusterId() const { return fClusterId; }
+  NTupleSize_t GetFirst() const { return fFirst; }
+  NTupleSize_t GetLast() const { return fEnd - 1; }
+
+ private:
+  DescriptorId_t fClusterId;
+  NTupleSize_t fFirst, fEnd;
+};
+
 }  // namespace ROOT
 
 #endif

@@ -74,6 +74,18 @@ const char* ColumnReader::TypeName(uint16_t type) {
 
 const char* ColumnReader::TypeName() const { return TypeName(type_); }
 
+uint32_t ColumnReader::MemorySize(uint16_t type) {
+  switch (type) {
+    case L::kBit: case L::kByte: case L::kChar: case L::kInt8: case L::kUInt8: return 1;
+    case L::kInt16: case L::kUInt16: case L::kSplitInt16: case L::kSplitUInt16: return 2;
+    case L::kInt32: case L::kUInt32: case L::kSplitInt32: case L::kSplitUInt32: return 4;
+    case L::kReal16: case L::kSplitReal16: case L::kReal32: case L::kSplitReal32: return 4;
+    case L::kReal32Trunc: case L::kReal32Quant: return 4;
+    case L::kSwitch: return 16;
+    default: return 8;  // 64-bit integers and reals, index columns
+  }
+}
+
 ColumnReader::ColumnReader(FileImpl& file, const RNTupleLayout& layout, uint32_t column)
     : file_(file), layout_(layout), id_(column) {
   const L::Column& c = layout.Columns().at(column);

@@ -24,6 +24,9 @@ class ColumnReader {
   uint16_t Type() const { return type_; }
   const char* TypeName() const;
   static const char* TypeName(uint16_t type);
+  // The size of an element in ROOT's default in-memory type for the column type (bool, float for
+  // Real16 and the truncated/quantized reals, a 64-bit index for index columns, 16 for Switch).
+  static uint32_t MemorySize(uint16_t type);
   uint32_t Id() const { return id_; }
 
   // Element `index` (counted in cluster `cluster`) as 64 bits: an int64_t for kSigned, a

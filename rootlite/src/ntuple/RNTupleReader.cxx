@@ -128,6 +128,7 @@ struct RNTupleReader::RImpl {
   std::unique_ptr<rootlite::NTupleSource> source;
   RNTupleDescriptor descriptor;
   std::unique_ptr<RNTupleModel> model;
+  Internal::RNTupleIndexSpace entries;
 };
 
 RNTupleReader::RNTupleReader(std::unique_ptr<RImpl> impl) : fImpl(std::move(impl)) {
@@ -159,6 +160,7 @@ RNTupleReader::RNTupleReader(std::unique_ptr<RImpl> impl) : fImpl(std::move(impl
     d.fFields.push_back(std::move(fd));
   }
   fImpl->model.reset(new RNTupleModel(this));
+  fImpl->entries = GetIndexSpace("");
 }
 
 RNTupleReader::~RNTupleReader() = default;
@@ -202,10 +204,13 @@ NTupleSize_t RNTupleReader::GetNEntries() const { return fImpl->source->Entries(
 const RNTupleModel& RNTupleReader::GetModel() const { return *fImpl->model; }
 const RNTupleDescriptor& RNTupleReader::GetDescriptor() const { return fImpl->descriptor; }
 
-Internal::RFieldHandle RNTupleReader::GetField(std::string_view fieldName) const {
-  // a top-level field, or a member of a record (whose values share its entries' indices)
-  const auto* level = &fImpl->source->Fields();
-  FieldReader* found = nullptr;
+namespace {
+
+// The fields on the path `fieldName` from the top, in order.
+std::vector<FieldReader*> Resolve(const rootlite::NTupleSource& source, std::string_view fieldName,
+                                  const std::string& ntupleName) {
+  std::vector<FieldReader*> chain;
+  const auto* level = &source.Fields();
   std::string_view rest = fieldName;
   while (true) {
     size_t dot = rest.find('.');
@@ -213,34 +218,80 @@ Internal::RFieldHandle RNTupleReader::GetField(std::string_view fieldName) const
     FieldReader* next = nullptr;
     for (const auto& f : *level)
       if (f->Name() == part) next = f.get();
-    if (!next) throw RException("no field named '" + std::string(fieldName) + "' in RNTuple " + fImpl->descriptor.GetName());
-    if (found && found->GetKind() != FieldReader::Kind::kRecord)
-      throw RException("field '" + std::string(fieldName) + "' lies inside " + found->Name() +
-                       ", which is not a record: read it through its parent");
-    found = next;
-    if (dot == std::string_view::npos) break;
-    level = &found->Children();
+    if (!next) throw RException("no field named '" + std::string(fieldName) + "' in RNTuple " + ntupleName);
+    chain.push_back(next);
+    if (dot == std::string_view::npos) return chain;
+    level = &next->Children();
     rest = rest.substr(dot + 1);
   }
-  if (!found->Error().empty()) throw RException(found->Error());
-  return Internal::RFieldHandle(found);
 }
 
-RNTupleLocalIndex RNTupleReader::LocateEntry(const RNTupleReader* reader, NTupleSize_t index) {
-  uint64_t cluster = 0, at = 0;
-  if (!reader->fImpl->source->Locate(index, cluster, at))
-    throw RException("entry " + std::to_string(index) + " is beyond the " + std::to_string(reader->GetNEntries()) +
-                     " entries of RNTuple " + reader->fImpl->descriptor.GetName());
-  return RNTupleLocalIndex(cluster, at);
+}  // namespace
+
+Internal::RFieldHandle RNTupleReader::GetField(std::string_view fieldName, bool nested) const {
+  std::vector<FieldReader*> chain = Resolve(*fImpl->source, fieldName, fImpl->descriptor.GetName());
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    FieldReader::Kind k = chain[i]->GetKind();
+    // the values of a variant's alternatives are not numbered by any index of the RNTuple's
+    if (k == FieldReader::Kind::kVariant || (!nested && k != FieldReader::Kind::kRecord))
+      throw RException("field '" + std::string(fieldName) + "' lies inside " + chain[i]->Name() + ", which is " +
+                       (k == FieldReader::Kind::kVariant ? "a variant" : "not a record") + ": read it through its parent");
+  }
+  if (!chain.back()->Error().empty()) throw RException(chain.back()->Error());
+  return Internal::RFieldHandle(chain.back());
+}
+
+Internal::RNTupleIndexSpace RNTupleReader::GetIndexSpace(std::string_view fieldName) const {
+  const auto& clusters = fImpl->source->Layout().Clusters();
+  std::vector<FieldReader*> chain;
+  if (!fieldName.empty()) chain = Resolve(*fImpl->source, fieldName, fImpl->descriptor.GetName());
+  // the number of values of each field on the path in each cluster, from the entries down
+  std::vector<NTupleSize_t> counts;
+  bool entries = true;
+  for (const auto& c : clusters) counts.push_back(c.entries);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    FieldReader& f = *chain[i];
+    switch (f.GetKind()) {
+      case FieldReader::Kind::kRecord:
+      case FieldReader::Kind::kWrapper: break;
+      case FieldReader::Kind::kArray:
+        for (auto& n : counts) n *= f.Repetition();
+        entries = false;
+        break;
+      case FieldReader::Kind::kCollection:
+      case FieldReader::Kind::kOptional:
+        for (size_t k = 0; k < counts.size(); ++k) {
+          if (counts[k] == 0) continue;
+          uint64_t first = 0, size = 0;
+          Guard([&] { f.ReadRange(k, counts[k] - 1, first, size); });
+          counts[k] = first + size;
+        }
+        entries = false;
+        break;
+      default: throw RException("field '" + std::string(fieldName) + "' lies inside " + f.Name() + ": read it through its parent");
+    }
+  }
+  std::vector<NTupleSize_t> starts{0};
+  for (NTupleSize_t n : counts) starts.push_back(starts.back() + n);
+  if (entries) return Internal::RNTupleIndexSpace(fImpl->descriptor.GetName(), std::move(starts), true);
+  return Internal::RNTupleIndexSpace(std::string(fieldName), std::move(starts));
+}
+
+RNTupleCollectionView RNTupleReader::GetCollectionView(std::string_view fieldName) {
+  Internal::RFieldHandle h = GetField(fieldName, true);
+  auto kind = h.GetKind();
+  if (kind != Internal::RFieldHandle::EKind::kCollection && kind != Internal::RFieldHandle::EKind::kOptional)
+    throw RException("field " + std::string(fieldName) + " of type " + h.GetTypeName() + " is not a collection");
+  return RNTupleCollectionView(this, std::string(fieldName), h, GetIndexSpace(fieldName));
 }
 
 void RNTupleReader::LoadEntry(NTupleSize_t index, REntry& entry) {
-  RNTupleLocalIndex at = LocateEntry(this, index);
+  RNTupleLocalIndex at = fImpl->entries.Locate(index);
   for (auto& b : entry.fBindings) b.fRead(b.fField, at, b.fValue.get());
 }
 
 void RNTupleReader::Show(NTupleSize_t index, std::ostream& output) {
-  RNTupleLocalIndex at = LocateEntry(this, index);
+  RNTupleLocalIndex at = fImpl->entries.Locate(index);
   std::ostringstream text;
   ShowVisitor v(text);
   v.BeginRecord();
@@ -278,49 +329,113 @@ void RNTupleReader::PrintInfo(ENTupleInfo what, std::ostream& output) const {
     output << frame << "\n";
     return;
   }
-  // storage details: the layout as stored
-  uint64_t pages = 0, bytes = 0, elements = 0;
-  for (const auto& cl : l.Clusters())
-    for (const auto& c : cl.columns)
-      for (const auto& p : c.pages) {
-        ++pages;
-        bytes += static_cast<uint64_t>(p.at.end - p.at.first);
-        elements += p.elements;
-      }
-  const auto& a = l.GetAnchor();
-  output << "============================================================\n";
-  output << "NTUPLE:      " << d.GetName() << "\n";
-  output << "Compression: " << (l.Clusters().empty() || l.Clusters()[0].columns.empty() ? 0 : l.Clusters()[0].columns[0].compression) << "\n";
-  output << "------------------------------------------------------------\n";
-  output << "  # Entries:        " << d.GetNEntries() << "\n";
-  output << "  # Fields:         " << d.GetNFields() << "\n";
-  output << "  # Columns:        " << d.GetNPhysicalColumns() << "\n";
-  output << "  # Pages:          " << pages << "\n";
-  output << "  # Clusters:       " << d.GetNClusters() << "\n";
-  output << "  # Cluster groups: " << d.GetNClusterGroups() << "\n";
-  output << "  Size on storage:  " << bytes << " B (pages)\n";
-  output << "  Header / Footer:  " << a.nbytesHeader << " B / " << a.nbytesFooter << " B\n";
-  output << "  Format:           " << a.epoch << "." << a.major << "." << a.minor << "." << a.patch
-         << (l.Writer().empty() ? "" : ", written by " + l.Writer()) << "\n";
-  output << "============================================================\n";
-  output << "COLUMN DETAILS\n";
-  output << "------------------------------------------------------------\n";
+  // storage details, as RNTupleDescriptor::PrintInfo prints them (ROOT 6.36)
+  struct ClusterInfo {
+    uint64_t pages = 0, onStorage = 0, inMemory = 0;
+  };
+  struct ColumnInfo {
+    std::string field;
+    uint16_t representation = 0;
+    uint32_t index = 0, id = 0;
+    uint16_t type = 0;
+    uint64_t elements = 0, pages = 0, onStorage = 0, elementSize = 0;
+  };
+  std::vector<ClusterInfo> clusters(l.Clusters().size());
+  std::vector<ColumnInfo> columns;
+  uint64_t onStorage = 0, inMemory = 0, pages = 0, aliases = 0;
+  int compression = -1;
+  for (const auto& f : l.Fields())
+    if (f.flags & RNTupleLayout::kProjected) aliases += f.columns.size();
   for (size_t c = 0; c < l.Columns().size(); ++c) {
     const auto& col = l.Columns()[c];
-    uint64_t n = 0, b = 0, np = 0;
-    for (const auto& cl : l.Clusters())
-      for (const auto& p : cl.columns[c].pages) {
-        n += p.elements;
-        b += static_cast<uint64_t>(p.at.end - p.at.first);
-        ++np;
+    ColumnInfo info;
+    info.field = d.GetQualifiedFieldName(col.field);
+    info.representation = col.representation;
+    info.id = static_cast<uint32_t>(c);
+    info.type = col.type;
+    info.elementSize = rootlite::ColumnReader::MemorySize(col.type);
+    for (uint32_t other : l.Fields()[col.field].columns) {
+      if (other == c) break;
+      if (l.Columns()[other].representation == col.representation) ++info.index;
+    }
+    for (size_t k = 0; k < l.Clusters().size(); ++k) {
+      const auto& range = l.Clusters()[k].columns[c];
+      if (range.suppressed) continue;
+      info.elements += range.elements;
+      if (compression == -1 && range.present) compression = static_cast<int>(range.compression);
+      for (const auto& p : range.pages) {
+        uint64_t stored = static_cast<uint64_t>(p.at.end - p.at.first), memory = p.elements * info.elementSize;
+        onStorage += stored;
+        inMemory += memory;
+        clusters[k].onStorage += stored;
+        clusters[k].inMemory += memory;
+        ++clusters[k].pages;
+        info.onStorage += stored;
+        ++info.pages;
+        ++pages;
       }
-    output << "  " << d.GetQualifiedFieldName(col.field) << " [#" << c << "]  --  "
-           << rootlite::ColumnReader::TypeName(col.type) << "\n";
-    output << "    # Elements:          " << n << "\n";
-    output << "    # Pages:             " << np << "\n";
-    output << "    Size on storage:     " << b << " B\n";
+    }
+    columns.push_back(std::move(info));
   }
-  (void)elements;
+  auto ratio = [](uint64_t a, uint64_t b) { return static_cast<float>(a) / static_cast<float>(b); };
+  const auto& a = l.GetAnchor();
+  std::ios::fmtflags flags = output.flags();
+  std::streamsize precision = output.precision();
+  output << "============================================================\n";
+  output << "NTUPLE:      " << d.GetName() << "\n";
+  output << "Compression: " << compression << "\n";
+  output << "------------------------------------------------------------\n";
+  output << "  # Entries:        " << d.GetNEntries() << "\n";
+  output << "  # Fields:         " << d.GetNFields() + 1 << "\n";  // with the field zero
+  output << "  # Columns:        " << d.GetNPhysicalColumns() << "\n";
+  output << "  # Alias Columns:  " << aliases << "\n";
+  output << "  # Pages:          " << pages << "\n";
+  output << "  # Clusters:       " << d.GetNClusters() << "\n";
+  output << "  Size on storage:  " << onStorage << " B\n";
+  output << "  Compression rate: " << std::fixed << std::setprecision(2) << ratio(inMemory, onStorage) << "\n";
+  output << "  Header size:      " << a.nbytesHeader << " B\n";
+  output << "  Footer size:      " << a.nbytesFooter << " B\n";
+  output << "  Metadata / data:  " << std::setprecision(3) << ratio(a.nbytesHeader + a.nbytesFooter, onStorage) << "\n";
+  output << "------------------------------------------------------------\n";
+  output << "CLUSTER DETAILS\n";
+  output << "------------------------------------------------------------\n";
+  for (size_t k = 0; k < clusters.size(); ++k) {
+    const auto& cl = l.Clusters()[k];
+    output << "  # " << std::setw(5) << k << "   Entry range:     [" << cl.firstEntry << ".."
+           << cl.firstEntry + cl.entries - 1 << "]  --  " << cl.entries << "\n";
+    output << "            # Pages:         " << clusters[k].pages << "\n";
+    output << "            Size on storage: " << clusters[k].onStorage << " B\n";
+    output << "            Compression:     " << std::setprecision(2) << ratio(clusters[k].inMemory, clusters[k].onStorage)
+           << "\n";
+  }
+  output << "------------------------------------------------------------\n";
+  output << "COLUMN DETAILS\n";
+  output << "------------------------------------------------------------\n";
+  std::stable_sort(columns.begin(), columns.end(), [](const ColumnInfo& x, const ColumnInfo& y) {
+    if (x.field != y.field) return x.field < y.field;
+    if (x.representation != y.representation) return x.representation < y.representation;
+    return x.index < y.index;
+  });
+  for (const auto& col : columns) {
+    std::string nameAndType = "  " + col.field + " [#" + std::to_string(col.index);
+    if (col.representation > 0) nameAndType += " / R." + std::to_string(col.representation);
+    nameAndType += "]  --  " + std::string(rootlite::ColumnReader::TypeName(col.type));
+    std::string id = "{id:" + std::to_string(col.id) + "}";
+    int width = 60 - static_cast<int>(nameAndType.size());
+    output << nameAndType << std::setw(width > 0 ? width : 0) << id << "\n";
+    const std::string& description = l.Fields()[l.Columns()[col.id].field].description;
+    if (!description.empty()) output << "    Description:         " << description << "\n";
+    output << "    # Elements:          " << col.elements << "\n";
+    output << "    # Pages:             " << col.pages << "\n";
+    output << "    Avg elements / page: " << (col.pages ? col.elements / col.pages : 0) << "\n";
+    output << "    Avg page size:       " << (col.pages ? col.onStorage / col.pages : 0) << " B\n";
+    output << "    Size on storage:     " << col.onStorage << " B\n";
+    output << "    Compression:         " << std::setprecision(2) << ratio(col.elementSize * col.elements, col.onStorage)
+           << "\n";
+    output << "............................................................\n";
+  }
+  output.flags(flags);
+  output.precision(precision);
 }
 
 RNTupleModel::RNTupleModel(const RNTupleReader* reader) : fReader(reader) {
