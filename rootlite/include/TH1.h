@@ -146,7 +146,7 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   virtual Long64_t Merge(TCollection* list);
   // Sum of contents in the axis ranges ("width": times the bin widths).
   Double_t Integral(Option_t* option = "") const;
-  // Sum over X bins binx1..binx2 (and, for 2-D, every Y bin including under/overflow).
+  // Sum over X bins binx1..binx2 (and, for 2-D and 3-D, every Y and Z bin including under/overflow).
   Double_t Integral(Int_t binx1, Int_t binx2, Option_t* option = "") const;
 
   // Largest bin content below maxval inside the axis ranges, or the value of SetMaximum.
@@ -280,7 +280,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
 
   // Fills one entry of a fill buffer: weight then coordinates.
   virtual void FillEntry(const Double_t* e) { Fill(e[1], e[0]); }
-  Double_t DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Option_t* option) const;
+  Double_t DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
+                      Option_t* option) const;
   // The bin range of the Y (2) or Z (3) axis used in loops over the bins.
   void UsedRange(Int_t axis, Int_t& first, Int_t& last) const;
   // Calls f(bin) for every bin inside the axis ranges, x fastest.
@@ -336,6 +337,7 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   static Bool_t fgDefaultSumw2;
 
   friend class TH2;
+  friend class TH3;
 };
 
 namespace rootlite {

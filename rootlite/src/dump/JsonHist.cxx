@@ -9,6 +9,7 @@
 #include "TF1.h"
 #include "TH1.h"
 #include "TH2.h"
+#include "TH3.h"
 #include "THashList.h"
 #include "TObjString.h"
 #include "TDirectory.h"
@@ -89,7 +90,7 @@ json Function(const TObject* o, TFile* file) {
   return f;
 }
 
-// Histograms of classes this library does not model (TH3*, TProfile3D, ...) are described from
+// Histograms of classes this library does not model (TH3L, TProfile3D, ...) are described from
 // their members as the file's descriptions decode them, member by member as for the others.
 
 // A member's name without its "f", in lower case: fTsumwx2 -> tsumwx2.
@@ -243,6 +244,12 @@ void DescribeHistogram(TObject* obj, json& o) {
     stats["tsumwy2"] = Number(y[1]);
     stats["tsumwxy"] = Number(y[2]);
   }
+  if (auto* h3 = dynamic_cast<TH3*>(h)) {
+    Double_t y[7];
+    h3->GetStoredStatsYZ(y);
+    const char* keys[7] = {"tsumwy", "tsumwy2", "tsumwxy", "tsumwz", "tsumwz2", "tsumwxz", "tsumwyz"};
+    for (int i = 0; i < 7; ++i) stats[keys[i]] = Number(y[i]);
+  }
   auto* prof = dynamic_cast<TProfile*>(h);
   if (prof) {
     stats["tsumwy"] = Number(prof->GetTsumwy());
@@ -256,20 +263,21 @@ void DescribeHistogram(TObject* obj, json& o) {
   o["stats"] = stats;
   o["minimum"] = Number(h->GetMinimumStored());
   o["maximum"] = Number(h->GetMaximumStored());
+  // as rootdump: the bin entries always a list, their sums of squares null when absent
+  auto profile = [](const TArrayD& entries, const TArrayD& sumw2, Int_t mode) {
+    return json{{"binentries", Doubles(entries)},
+                {"binsumw2", sumw2.GetSize() == 0 ? json(nullptr) : Doubles(sumw2)},
+                {"errormode", mode}};
+  };
   if (prof) {
-    o["profile"] = {{"binentries", Doubles(prof->GetBinEntriesArray())},
-                    {"binsumw2", Doubles(prof->GetBinSumw2Array())},
-                    {"errormode", prof->GetErrorMode()},
-                    {"ymin", Number(prof->GetYmin())},
-                    {"ymax", Number(prof->GetYmax())}};
+    o["profile"] = profile(prof->GetBinEntriesArray(), prof->GetBinSumw2Array(), prof->GetErrorMode());
+    o["profile"]["ymin"] = Number(prof->GetYmin());
+    o["profile"]["ymax"] = Number(prof->GetYmax());
   }
   if (prof2) {
-    auto arr = [](const TArrayD& a) { return a.GetSize() == 0 ? json(nullptr) : Doubles(a); };
-    o["profile"] = {{"binentries", arr(prof2->GetBinEntriesArray())},
-                    {"binsumw2", arr(prof2->GetBinSumw2Array())},
-                    {"errormode", prof2->GetErrorMode()},
-                    {"zmin", Number(prof2->GetZmin())},
-                    {"zmax", Number(prof2->GetZmax())}};
+    o["profile"] = profile(prof2->GetBinEntriesArray(), prof2->GetBinSumw2Array(), prof2->GetErrorMode());
+    o["profile"]["zmin"] = Number(prof2->GetZmin());
+    o["profile"]["zmax"] = Number(prof2->GetZmax());
   }
   json fs = json::array();
   if (TList* l = h->GetListOfFunctions())

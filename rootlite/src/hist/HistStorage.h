@@ -26,6 +26,7 @@ void THistStorage<T, H>::SetBinsLength(Int_t n) {
   if (n < 0) {
     n = this->fXaxis.GetNbins() + 2;
     if (this->fDimension > 1) n *= this->fYaxis.GetNbins() + 2;
+    if (this->fDimension > 2) n *= this->fZaxis.GetNbins() + 2;
   }
   this->fNcells = n;
   TArrayT<T>::Set(n);
@@ -33,7 +34,7 @@ void THistStorage<T, H>::SetBinsLength(Int_t n) {
 
 template <typename T, typename H>
 void THistStorage<T, H>::ReadStreamer(RBuffer& b) {
-  // TH1x: versions 1 (ROOT 5) to 3 (ROOT 6.20+); TH2x: 3 (ROOT 5) and 4 (ROOT 6).
+  // TH1x: versions 1 (ROOT 5) to 3 (ROOT 6.20+); TH2x and TH3x: 3 (ROOT 5) and 4 (ROOT 6).
   if constexpr (std::is_same_v<H, TH1>)
     this->ReadHistogram(b, 1, 3);
   else

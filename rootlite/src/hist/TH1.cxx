@@ -406,41 +406,47 @@ Double_t TH1::GetSumOfWeights() const {
 }
 
 Double_t TH1::Integral(Option_t* option) const {
-  Int_t y1 = 0, y2 = -1;
-  if (fDimension == 2) {
+  Int_t y1 = 0, y2 = -1, z1 = 0, z2 = -1;
+  if (fDimension >= 2) {
     y1 = fYaxis.GetFirst();
     y2 = fYaxis.GetLast();
   }
-  return DoIntegral(fXaxis.GetFirst(), fXaxis.GetLast(), y1, y2, option);
+  if (fDimension >= 3) {
+    z1 = fZaxis.GetFirst();
+    z2 = fZaxis.GetLast();
+  }
+  return DoIntegral(fXaxis.GetFirst(), fXaxis.GetLast(), y1, y2, z1, z2, option);
 }
 
 Double_t TH1::Integral(Int_t binx1, Int_t binx2, Option_t* option) const {
-  return DoIntegral(binx1, binx2, 0, -1, option);
+  return DoIntegral(binx1, binx2, 0, -1, 0, -1, option);
 }
 
-Double_t TH1::DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Option_t* option) const {
+Double_t TH1::DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
+                         Option_t* option) const {
   // ROOT's TH1::DoIntegral: out-of-range or reversed limits mean up to the overflow
-  Int_t nx = GetNbinsX();
-  if (binx1 < 0) binx1 = 0;
-  if (binx2 > nx + 1 || binx2 < binx1) binx2 = nx + 1;
-  if (fDimension > 1) {
-    Int_t ny = GetNbinsY();
-    if (biny1 < 0) biny1 = 0;
-    if (biny2 > ny + 1 || biny2 < biny1) biny2 = ny + 1;
-  } else {
-    biny1 = biny2 = 0;
-  }
+  auto clamp = [](Int_t& first, Int_t& last, Int_t n) {
+    if (first < 0) first = 0;
+    if (last > n + 1 || last < first) last = n + 1;
+  };
+  clamp(binx1, binx2, GetNbinsX());
+  if (fDimension > 1) clamp(biny1, biny2, GetNbinsY());
+  else biny1 = biny2 = 0;
+  if (fDimension > 2) clamp(binz1, binz2, GetNbinsZ());
+  else binz1 = binz2 = 0;
   const bool width = Upper(option).find("WIDTH") != std::string::npos;
   Double_t sum = 0;
-  for (Int_t bx = binx1; bx <= binx2; ++bx)
-    for (Int_t by = biny1; by <= biny2; ++by) {
-      Double_t c = GetBinContent(GetBin(bx, by));
-      if (width) {
-        c *= fXaxis.GetBinWidth(bx);
-        if (fDimension > 1) c *= fYaxis.GetBinWidth(by);
+  for (Int_t bz = binz1; bz <= binz2; ++bz)
+    for (Int_t by = biny1; by <= biny2; ++by)
+      for (Int_t bx = binx1; bx <= binx2; ++bx) {
+        Double_t c = GetBinContent(GetBin(bx, by, bz));
+        if (width) {
+          c *= fXaxis.GetBinWidth(bx);
+          if (fDimension > 1) c *= fYaxis.GetBinWidth(by);
+          if (fDimension > 2) c *= fZaxis.GetBinWidth(bz);
+        }
+        sum += c;
       }
-      sum += c;
-    }
   return sum;
 }
 
@@ -782,7 +788,7 @@ void TH1::ReadHistogram(rootlite::RBuffer& b, Int_t vmin, Int_t vmax) {
 
 void TH1::WriteHistogram(rootlite::WBuffer& b, Short_t version, Bool_t check) const {
   if (check && !CanWrite())
-    rootlite::ThrowFormat("writing %s is not supported (only TH1F, TH1D, TH2F and TH2D are)", ClassName());
+    rootlite::ThrowFormat("writing %s is not supported (only TH1F, TH1D, TH2F, TH2D, TH3F, TH3D, TProfile and TProfile2D are)", ClassName());
   size_t c = b.WriteVersion(version);
   WriteBase(b);
   WriteContents(b);

@@ -1,0 +1,1 @@
+#include "TH3.h"
