@@ -401,3 +401,79 @@ TEST(RNTupleDump, WideRNTupleReadsAsJsrootReadsIt) {
   EXPECT_EQ(want["data"].size(), 11u);
   EXPECT_EQ(FirstDiff(want["data"], got["data"], "Staff.data"), "");
 }
+
+namespace {
+
+// The fixture with its anchor relabelled as pre-release `major` (epoch 0). `seal`: the members'
+// checksum as format 1 places it (after fMaxKeySize), as ROOT 6.32 placed it (in fMaxKeySize's
+// place), or left as it was.
+enum class Seal { kFormat1, kRoot632, kNone };
+std::string PreRelease(const std::string& path, const char* name, uint16_t major, Seal seal,
+                       std::string s = std::string()) {
+  Parts p = Locate(path, name);
+  if (s.empty()) s = testing_rl::ReadFile(path);
+  const int64_t members = p.anchor + 6;  // after the byte count and the class version
+  for (int i = 0; i < 8; ++i) s[members + i] = 0;  // 0.major.0.0
+  s[members + 2] = static_cast<char>(major >> 8);
+  s[members + 3] = static_cast<char>(major);
+  auto store = [&](size_t n) {
+    uint64_t h = XXH3_64bits(s.data() + members, n);
+    for (int i = 0; i < 8; ++i) s[members + n + i] = static_cast<char>(h >> (56 - 8 * i));
+  };
+  if (seal == Seal::kFormat1) store(8 + 7 * 8);
+  if (seal == Seal::kRoot632) store(8 + 6 * 8);
+  return s;
+}
+
+}  // namespace
+
+// A pre-release RNTuple (epoch 0) reads where its anchor and envelopes are format 1's, as uproot
+// 5.7 reads it (it parses every anchor and envelope as format 1's, whatever the epoch): here the
+// fixtures relabelled as release candidate 3 give the values of the uproot dumps. Other
+// pre-release layouts (ROOT 6.32's anchor, envelopes that do not parse) are refused, naming the
+// format, with status 1.
+TEST(RNTupleDump, PreReleaseInFormatOnesLayoutReadsAsUprootReadsIt) {
+  REQUIRE_RNTUPLE_FIXTURES();
+  testing_rl::ScratchDir dir("rntuple-prerelease");
+  for (const std::string name : {"test_multiple_cluster_groups_rntuple_v1-0-0-0", "rntuple-uproot-records-lz4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (RNTupleDir() / (name + ".root")).string();
+    json want = json::parse(testing_rl::ReadFile((RNTupleDir() / "expected" / (name + ".uproot.json")).string()));
+    const json& w = want["objects"][0];
+    const std::string ntuple = w["path"];
+    std::string in = dir / (name + ".root"), out, err;
+    testing_rl::WriteFile(in, PreRelease(path, ntuple.c_str(), 3, Seal::kFormat1));
+    ASSERT_EQ(Rootls({"--json", in}, &out, &err), 0) << err;
+    json got = json::parse(out)["objects"][0];
+    EXPECT_EQ(got["anchor"]["fVersionEpoch"], 0);
+    EXPECT_EQ(got["anchor"]["fVersionMajor"], 3);
+    EXPECT_EQ(got["entries"], w["entries"]);
+    EXPECT_EQ(FirstDiff(w["data"], got["data"], ntuple + ".data"), "");
+    ASSERT_EQ(Rootls({"-t", in}, &out, &err), 0) << err;
+  }
+  const std::string path = (RNTupleDir() / "rntuple-uproot-uncompressed.root").string();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"ROOT 6.32's anchor", PreRelease(path, "first", 2, Seal::kRoot632),
+       "RNTuple of pre-release format 0.2.0.0 (the anchor of ROOT 6.32, without fMaxKeySize): only format 1"},
+      {"an anchor in no known layout", PreRelease(path, "first", 2, Seal::kNone),
+       "RNTuple of pre-release format 0.2.0.0: only format 1, and pre-releases in its layout, are read"},
+  };
+  // format 1's anchor, but a header that is not format 1's (here its envelope type, every
+  // checksum matching)
+  std::string header = EditedHeader([](std::string& s, const RNTupleLayout::Range& h) { s[h.first] = 0x05; });
+  cases.push_back({"envelopes not in format 1's layout", PreRelease(path, "first", 3, Seal::kFormat1, header),
+                   "RNTuple of pre-release format 0.3.0.0, read in format 1's layout: "});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = dir / "refused.root", out, err;
+    testing_rl::WriteFile(in, c.bytes);
+    EXPECT_EQ(Rootls({"--json", in}, &out, &err), 1);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(Rootls({"-t", in}, &out, &err), 1);
+  }
+}

@@ -188,6 +188,18 @@ class RNTupleParser {
   void Run(const uint8_t* anchor, size_t anchorLen) {
     ReadAnchor(anchor, anchorLen);
     if (!out_.followed_) return;
+    if (!out_.prerelease_) return Follow();
+    try {
+      Follow();
+    } catch (const FormatError& e) {
+      const auto& a = out_.anchor_;
+      ThrowFormat("RNTuple of pre-release format %u.%u.%u.%u, read in format 1's layout: %s", a.epoch, a.major,
+                  a.minor, a.patch, e.what());
+    }
+  }
+
+ private:
+  void Follow() {
     const auto& a = out_.anchor_;
     // A payload above the largest record is split into several records, the later ones listed
     // at the end of the first: not followed here, so such RNTuples are refused.
@@ -210,7 +222,6 @@ class RNTupleParser {
     });
   }
 
- private:
   void ReadAnchor(const uint8_t* anchor, size_t anchorLen) {
     // the anchor is streamed as ROOT streams objects: big-endian, after a byte count and version
     RBuffer b(anchor, anchorLen);
@@ -222,8 +233,26 @@ class RNTupleParser {
     a.major = b.ReadU16();
     a.minor = b.ReadU16();
     a.patch = b.ReadU16();
-    if (a.epoch == 0) return;  // a pre-release: not followed
-    if (a.epoch != 1) ThrowFormat("RNTuple format %d is not supported: only format 1 is", a.epoch);
+    if (a.epoch > 1) ThrowFormat("RNTuple format %d is not supported: only format 1 is", a.epoch);
+    if (a.epoch == 0) {
+      // A pre-release: its release candidates changed the anchor and envelopes from one to the
+      // next. It is read (as uproot reads it) only where its anchor is format 1's (fMaxKeySize,
+      // then the checksum of the members after the object) and its envelopes parse as format 1's;
+      // a copy (no verify) keeps its RBlob records as they are instead.
+      if (!verify_) return;
+      // the members' XXH3, big-endian, after `n` bytes of members
+      auto sealed = [&](size_t n) {
+        if (fieldsAt + n + 8 > anchorLen) return false;
+        uint64_t stored = 0;
+        for (size_t i = 0; i < 8; ++i) stored = stored << 8 | anchor[fieldsAt + n + i];
+        return stored == XXH3_64bits(anchor + fieldsAt, n);
+      };
+      if (!sealed(8 + 7 * 8))
+        ThrowFormat("RNTuple of pre-release format %u.%u.%u.%u%s: only format 1, and pre-releases in its layout, are read",
+                    a.epoch, a.major, a.minor, a.patch,
+                    sealed(8 + 6 * 8) ? " (the anchor of ROOT 6.32, without fMaxKeySize)" : "");
+      out_.prerelease_ = true;
+    }
     out_.followed_ = true;
     a.seekHeader = b.ReadU64();
     a.nbytesHeader = b.ReadU64();

@@ -91,9 +91,12 @@ class RNTupleLayout {
 
   const Anchor& GetAnchor() const { return anchor_; }
   int VersionEpoch() const { return anchor_.epoch; }
-  // False for a pre-release format (epoch 0), whose envelopes changed from one release
-  // candidate to the next: nothing beyond the anchor is read, and Ranges() is empty.
+  // False for a pre-release format (epoch 0) read without `verify`: its envelopes changed from one
+  // release candidate to the next, so nothing beyond the anchor is read, and Ranges() is empty.
+  // With `verify`, a pre-release is read where its anchor and envelopes are format 1's (as uproot
+  // reads it), and refused otherwise.
   bool Followed() const { return followed_; }
+  bool PreRelease() const { return prerelease_; }
   // Every byte range the RNTuple refers to: header, footer, page lists, pages (with their
   // checksums), in file order.
   const std::vector<Range>& Ranges() const { return ranges_; }
@@ -113,7 +116,7 @@ class RNTupleLayout {
 
  private:
   Anchor anchor_;
-  bool followed_ = false;
+  bool followed_ = false, prerelease_ = false;
   std::vector<Range> ranges_;
   std::string name_, description_, writer_;
   std::vector<Field> fields_;
