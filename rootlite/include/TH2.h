@@ -5,6 +5,8 @@
 
 #include "TH1.h"
 
+class TProfile;
+
 class TH2 : public TH1 {
   RL_CLASS_DECL(TH2)
  public:
@@ -49,6 +51,18 @@ class TH2 : public TH1 {
   TH1D* ProjectionY(const char* name = "_py", Int_t firstxbin = 0, Int_t lastxbin = -1,
                     Option_t* option = "") const;
 
+  // Profile of Y against X (ProfileX) or X against Y (ProfileY) from the bins
+  // firstbin..lastbin of the other axis (by default 1..N, or its range when one is set;
+  // 0 and N+1 are the under- and overflow): a TProfile named name ("_pfx"/"_pfy" give
+  // "<this name>_pfx"/"_pfy"), attached to the current directory (replacing a histogram
+  // of that name), filled at the bin centres with the contents as weights. The option
+  // carries the profile's error option ("s", "i", "g"); "o" keeps the whole original axis
+  // when a range is set on it. Entries: the effective entries.
+  TProfile* ProfileX(const char* name = "_pfx", Int_t firstybin = 1, Int_t lastybin = -1,
+                     Option_t* option = "") const;
+  TProfile* ProfileY(const char* name = "_pfy", Int_t firstxbin = 1, Int_t lastxbin = -1,
+                     Option_t* option = "") const;
+
   // The TH2 part (versions 4 and 5 read, 4 written).
   void ReadStreamer(rootlite::RBuffer& b) override;
   void WriteStreamer(rootlite::WBuffer& b) const override;
@@ -65,6 +79,7 @@ class TH2 : public TH1 {
 
   void FillEntry(const Double_t* e) override;
   TH1D* DoProjection(bool onX, const char* name, Int_t firstbin, Int_t lastbin, Option_t* option) const;
+  TProfile* DoProfile(bool onX, const char* name, Int_t firstbin, Int_t lastbin, Option_t* option) const;
   void ReadBase(rootlite::RBuffer& b) override { TH2::ReadStreamer(b); }
   void WriteBase(rootlite::WBuffer& b) const override { TH2::WriteStreamer(b); }
 

@@ -11,6 +11,8 @@
 #include "TF1.h"
 #include "TH1F.h"
 #include "TH2F.h"
+#include "TH3F.h"
+#include "TProfile.h"
 #include "Testing.h"
 
 namespace {
@@ -225,4 +227,31 @@ TEST(CanvasRender, PrintErrorsAreReportedAndWriteNothing) {
     fig.c.Print((dir / "plots.pdf]").c_str());  // whatever is still open
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A TH3F (boxes) and a TProfile (means with errors) are drawn as JSROOT draws ROOT's.
+TEST(CanvasRender, ThreeDimensionalHistogramAndProfile) {
+  SKIP_WITHOUT_RENDERER();
+  testing_rl::ScratchDir dir("canvas-h3");
+  TCanvas c("c3", "c3", 600, 300);
+  TH3F h("h3", "cube of points", 4, 0, 4, 4, 0, 4, 4, 0, 4);
+  TProfile p("prof", "mean of y", 8, 0, 8);
+  h.SetDirectory(nullptr);
+  p.SetDirectory(nullptr);
+  for (int i = 0; i < 200; ++i) {
+    h.Fill(i % 4 + 0.5, (i / 4) % 4 + 0.5, (i / 16) % 4 + 0.5);
+    p.Fill(i % 8 + 0.5, (i % 8) * 0.5 + (i % 3));
+  }
+  c.Divide(2, 1);
+  c.cd(1);
+  h.Draw("box");
+  c.cd(2);
+  p.Draw();
+  c.SaveAs((dir / "h3.svg").c_str());
+  const std::string svg = testing_rl::ReadFile(dir / "h3.svg");
+  ASSERT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  // the statistics box of the TH3: JSROOT read its three axes
+  EXPECT_NE(svg.find(">Mean z<"), std::string::npos);
+  EXPECT_NE(svg.find("mean of y"), std::string::npos);
 }

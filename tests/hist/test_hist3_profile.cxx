@@ -13,6 +13,8 @@
 #include "TH2D.h"
 #include "TH3D.h"
 #include "TH3F.h"
+#include "TProfile.h"
+#include "TProfile2D.h"
 #include "Testing.h"
 
 using json = nlohmann::json;
@@ -222,4 +224,178 @@ TEST(Hist3, WrittenFilesReadBackAndByTheIndependentReader) {
   ExpectNear(o["stats"]["tsumwz"].get<double>() / o["stats"]["tsumw"].get<double>(), kH3Mean[2], 1e-12, "jsroot mean z");
   EXPECT_EQ(j["objects"][1]["class"], "TH3F");
   EXPECT_EQ(j["objects"][1]["xaxis"]["edges"].size(), 5u);
+}
+
+namespace {
+template <typename P>
+void FillProfile(P& p) {
+  for (int i = 0; i < kN; ++i) p.Fill(X(i), Y(i), W(i));
+}
+}  // namespace
+
+// Means, the four error options, bin entries and effective entries against numpy.
+TEST(Profile, WeightedFillMatchesNumpyForEveryErrorOption) {
+  NoDirectory nd;
+  struct Case {
+    const char* option;
+    const double* errors;
+  } cases[] = {{"", kProfErr}, {"s", kProfErrS}, {"i", kProfErr}, {"g", kProfErrG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("option \"") + c.option + "\"");
+    TProfile p("p", "profile", 5, 0, 10, c.option);
+    EXPECT_STREQ(p.GetErrorOption(), c.option);
+    FillProfile(p);
+    EXPECT_EQ(p.GetEntries(), kN);
+    for (int b = 0; b <= 6; ++b) {
+      ExpectNear(p.GetBinContent(b), kProfMean[b], 1e-12, "mean of bin " + std::to_string(b));
+      ExpectNear(p.GetBinError(b), c.errors[b], 1e-12, "error of bin " + std::to_string(b));
+      ExpectNear(p.GetBinEntries(b), kProfEntries[b], 1e-12, "entries of bin " + std::to_string(b));
+      ExpectNear(p.GetBinEffectiveEntries(b), kProfNeff[b], 1e-12, "effective entries of bin " + std::to_string(b));
+    }
+  }
+  // "i": a bin of equal integer values has the error of a uniform spread over one unit
+  TProfile pi("pi", "", 2, 0, 2, "i");
+  for (int k = 0; k < 3; ++k) pi.Fill(0.5, 3);
+  EXPECT_DOUBLE_EQ(pi.GetBinError(1), 1 / std::sqrt(12.0 * 3));
+  EXPECT_EQ(pi.GetBinError(2), 0.0);  // empty
+  // unit weights: no bin sums of squares, and the effective entries are the entries
+  EXPECT_EQ(pi.GetBinSumw2Array().GetSize(), 0);
+  EXPECT_EQ(pi.GetBinEffectiveEntries(1), 3.0);
+}
+
+TEST(Profile, StatisticsRangeProjectionAndAddition) {
+  NoDirectory nd;
+  TProfile p("p", "profile;x;y", 5, 0, 10);
+  FillProfile(p);
+  // the statistics count the fills inside the x axis: GetMean(2) is their mean y
+  double sw = 0, swy = 0;
+  for (int i = 0; i < kN; ++i)
+    if (X(i) >= 0 && X(i) < 10) sw += W(i), swy += W(i) * Y(i);
+  ExpectNear(p.GetMean(2), swy / sw, 1e-12, "mean y");
+  std::unique_ptr<TH1D> px(p.ProjectionX());
+  EXPECT_EQ(std::string(px->GetName()), "p_px");
+  for (int b = 0; b <= 6; ++b) {
+    ExpectNear(px->GetBinContent(b), kProfMean[b], 1e-12, "projected mean");
+    ExpectNear(px->GetBinError(b), kProfErr[b], 1e-12, "projected error");
+  }
+  EXPECT_EQ(px->GetEntries(), kN);
+  std::unique_ptr<TH1D> pb(p.ProjectionX("pb", "b"));
+  for (int b = 0; b <= 6; ++b) ExpectNear(pb->GetBinContent(b), kProfEntries[b], 1e-12, "projected entries");
+  // a y range ignores what falls outside it
+  TProfile r("r", "", 5, 0, 10, 0, 4);
+  FillProfile(r);
+  int kept = 0;
+  for (int i = 0; i < kN; ++i) kept += (Y(i) >= 0 && Y(i) <= 4);
+  EXPECT_EQ(r.GetEntries(), kept);
+  // two halves added give the whole
+  TProfile a("a", "", 5, 0, 10), b("b", "", 5, 0, 10);
+  for (int i = 0; i < kN; ++i) (i < kN / 2 ? a : b).Fill(X(i), Y(i), W(i));
+  ASSERT_TRUE(a.Add(&b));
+  for (int k = 0; k <= 6; ++k) {
+    ExpectNear(a.GetBinContent(k), kProfMean[k], 1e-12, "added mean");
+    ExpectNear(a.GetBinError(k), kProfErr[k], 1e-12, "added error");
+  }
+  // Scale multiplies the values (means and errors) and keeps the weights
+  a.Scale(2);
+  ExpectNear(a.GetBinContent(3), 2 * kProfMean[3], 1e-12, "scaled mean");
+  ExpectNear(a.GetBinError(3), 2 * kProfErr[3], 1e-12, "scaled error");
+  ExpectNear(a.GetBinEntries(3), kProfEntries[3], 1e-12, "scaled entries");
+  testing_rl::CaptureDiagnostics cap;
+  TH1D plain("plain", "", 5, 0, 10);
+  EXPECT_FALSE(a.Add(&plain));
+  EXPECT_FALSE(a.Divide(&b));
+  EXPECT_EQ(a.Rebin(2), nullptr);
+  EXPECT_EQ(cap.messages().size(), 3u) << cap.joined();
+}
+
+TEST(Profile2D, UnitFillMatchesNumpy) {
+  NoDirectory nd;
+  TProfile2D p("p2", "", 5, 0, 10, 4, -2, 6);
+  for (int i = 0; i < kN; ++i) p.Fill(X(i), Y(i), Z(i));
+  EXPECT_EQ(p.GetEntries(), kN);
+  ExpectCells(p, kProf2Mean, "means");
+  ExpectCells(p, kProf2Err, "errors", true);
+  for (int bin = 0; bin < p.GetNcells(); ++bin)
+    ExpectNear(p.GetBinEntries(bin), kProf2Entries[bin], 1e-12, "entries of cell " + std::to_string(bin));
+  double sw = 0, swz = 0;
+  for (int i = 0; i < kN; ++i)
+    if (X(i) >= 0 && X(i) < 10 && Y(i) >= -2 && Y(i) < 6) sw += 1, swz += Z(i);
+  ExpectNear(p.GetMean(3), swz / sw, 1e-12, "mean z");
+  std::unique_ptr<TH2D> pxy(p.ProjectionXY());
+  EXPECT_EQ(std::string(pxy->GetName()), "p2_pxy");
+  ExpectCells(*pxy, kProf2Mean, "projected means");
+  ExpectCells(*pxy, kProf2Err, "projected errors", true);
+  // a z range
+  TProfile2D r("r2", "", 5, 0, 10, 4, -2, 6, 1, 2);
+  for (int i = 0; i < kN; ++i) r.Fill(X(i), Y(i), Z(i));
+  int kept = 0;
+  for (int i = 0; i < kN; ++i) kept += (Z(i) >= 1 && Z(i) <= 2);
+  EXPECT_EQ(r.GetEntries(), kept);
+}
+
+TEST(Profile, ProfileXAndProfileYOfATH2MatchNumpy) {
+  NoDirectory nd;
+  TH2D h("h2", "two", 5, 0, 10, 4, -2, 6);
+  for (int i = 0; i < kN; ++i) h.Fill(X(i), Y(i), W(i));
+  std::unique_ptr<TProfile> px(h.ProfileX());
+  EXPECT_EQ(std::string(px->GetName()), "h2_pfx");
+  EXPECT_EQ(px->GetNbinsX(), 5);
+  for (int b = 0; b <= 6; ++b) ExpectNear(px->GetBinContent(b), kProfileXMean[b], 1e-12, "ProfileX bin " + std::to_string(b));
+  std::unique_ptr<TProfile> py(h.ProfileY("py", 1, -1, "s"));
+  EXPECT_STREQ(py->GetErrorOption(), "s");
+  for (int b = 0; b <= 5; ++b) ExpectNear(py->GetBinContent(b), kProfileYMean[b], 1e-12, "ProfileY bin " + std::to_string(b));
+  EXPECT_DOUBLE_EQ(px->GetEntries(), px->GetEffectiveEntries());
+}
+
+// Written as ROOT's TProfile v6 and TProfile2D v7: read back whole, cloned, and read by JSROOT.
+TEST(Profile, WrittenFilesReadBackAndByTheIndependentReader) {
+  testing_rl::ScratchDir dir("profile-write");
+  std::string path = dir / "prof.root";
+  {
+    TFile out(path.c_str(), "recreate");
+    auto* p = new TProfile("p", "profile;x;y", 5, 0, 10, "s");
+    FillProfile(*p);
+    auto* p2 = new TProfile2D("p2", "profile 2d", 5, 0, 10, 4, -2, 6);
+    for (int i = 0; i < kN; ++i) p2->Fill(X(i), Y(i), Z(i));
+    EXPECT_GT(p->Write(), 0);
+    EXPECT_GT(p2->Write(), 0);
+  }
+  TFile in(path.c_str());
+  auto* p = dynamic_cast<TProfile*>(in.Get("p"));
+  auto* p2 = dynamic_cast<TProfile2D*>(in.Get("p2"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_STREQ(p->GetErrorOption(), "s");
+  for (int b = 0; b <= 6; ++b) {
+    ExpectNear(p->GetBinContent(b), kProfMean[b], 1e-12, "mean read back");
+    ExpectNear(p->GetBinError(b), kProfErrS[b], 1e-12, "spread read back");
+    ExpectNear(p->GetBinEffectiveEntries(b), kProfNeff[b], 1e-12, "effective entries read back");
+  }
+  ExpectCells(*p2, kProf2Mean, "2-D means read back");
+  {
+    NoDirectory nd;
+    std::unique_ptr<TProfile> c(static_cast<TProfile*>(p->Clone("copy")));
+    ASSERT_NE(c, nullptr);
+    ExpectNear(c->GetBinError(3), kProfErrS[3], 1e-12, "clone");
+  }
+
+  std::string rootdump = testing_rl::RootdumpPath();
+  if (rootdump.empty()) GTEST_SKIP() << "rootdump not found";
+  std::string out, err;
+  ASSERT_EQ(testing_rl::RunCommand("'" + rootdump + "' '" + path + "'", &out, &err), 0) << err << out.substr(0, 2000);
+  json j = json::parse(out);
+  ASSERT_EQ(j["objects"].size(), 2u);
+  const json& o = j["objects"][0];
+  EXPECT_EQ(o["class"], "TProfile");
+  EXPECT_EQ(o["profile"]["errormode"], 1);
+  for (int b = 0; b <= 6; ++b) {
+    const double sw = o["profile"]["binentries"][b].get<double>();
+    ExpectNear(sw, kProfEntries[b], 1e-12, "jsroot bin entries");
+    if (sw > 0) ExpectNear(o["contents"][b].get<double>() / sw, kProfMean[b], 1e-12, "jsroot mean");
+  }
+  const json& o2 = j["objects"][1];
+  EXPECT_EQ(o2["class"], "TProfile2D");
+  EXPECT_TRUE(o2["profile"]["binsumw2"].is_null());
+  for (size_t i = 0; i < std::size(kProf2Entries); ++i)
+    ExpectNear(o2["profile"]["binentries"][i].get<double>(), kProf2Entries[i], 1e-12, "jsroot 2-D bin entries");
 }

@@ -231,7 +231,11 @@ void DescribeHistogram(TObject* obj, json& o) {
   if (dim >= 2) o["yaxis"] = Axis(h->GetYaxis());
   if (dim >= 3) o["zaxis"] = Axis(h->GetZaxis());
   json c = json::array();
-  for (Int_t i = 0; i < h->GetNcells(); ++i) c.push_back(Number(h->GetBinContent(i)));
+  // a profile's stored contents (the sums of w*y), not its means
+  const TArrayD* raw = nullptr;
+  if (auto* p1 = dynamic_cast<const TProfile*>(h)) raw = p1;
+  if (auto* p2 = dynamic_cast<const TProfile2D*>(h)) raw = p2;
+  for (Int_t i = 0; i < h->GetNcells(); ++i) c.push_back(Number(raw ? raw->At(i) : h->GetBinContent(i)));
   o["contents"] = c;
   o["sumw2"] = h->GetSumw2N() > 0 ? Doubles(*h->GetSumw2()) : json(nullptr);
   Double_t st[4];

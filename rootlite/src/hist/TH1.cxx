@@ -631,7 +631,11 @@ TObject* TH1::Clone(const char* newname) const {
   try {
     rootlite::WBuffer wb;
     rootlite::MapTopObject(wb, this);
-    WriteHistogram(wb, WrittenVersion(), kFALSE);
+    // a class that writes itself whole (profiles) streams its own members too
+    if (CanWrite())
+      WriteStreamer(wb);
+    else
+      WriteHistogram(wb, WrittenVersion(), kFALSE);
     rootlite::RBuffer rb(wb.data(), wb.pos());
     rootlite::MapTopObject(rb, h);
     h->ReadStreamer(rb);

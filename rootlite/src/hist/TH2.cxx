@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TDirectory.h"
+#include "TProfile.h"
 #include "TROOT.h"
 #include "bytes/Buffer.h"
 #include "hist/HistStorage.h"
@@ -363,6 +365,89 @@ TH1D* TH2::DoProjection(bool onX, const char* name, Int_t firstbin, Int_t lastbi
     h1->SetEntries(entries);
   }
   return h1;
+}
+
+TProfile* TH2::ProfileX(const char* name, Int_t firstybin, Int_t lastybin, Option_t* option) const {
+  return DoProfile(true, name, firstybin, lastybin, option);
+}
+
+TProfile* TH2::ProfileY(const char* name, Int_t firstxbin, Int_t lastxbin, Option_t* option) const {
+  return DoProfile(false, name, firstxbin, lastxbin, option);
+}
+
+// ROOT's TH2::DoProfile: the bin contents become the weights of fills at the bin centres;
+// with sums of squares, a bin's squared weights are the sums of squares of what it holds.
+TProfile* TH2::DoProfile(bool onX, const char* name, Int_t firstbin, Int_t lastbin, Option_t* option) const {
+  std::string opt = option ? option : "";
+  for (auto& c : opt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool originalRange = opt.find('o') != std::string::npos;
+  const TAxis* outAxis = onX ? &fXaxis : &fYaxis;
+  const TAxis* inAxis = onX ? &fYaxis : &fXaxis;
+  const Int_t inN = inAxis->GetNbins();
+  if (lastbin < firstbin && inAxis->TestBit(TAxis::kAxisRange)) {
+    firstbin = inAxis->GetFirst();
+    lastbin = inAxis->GetLast();
+    if (firstbin == 0 && lastbin == 0) {
+      firstbin = 1;
+      lastbin = inN;
+    }
+  }
+  if (firstbin < 0) firstbin = 1;
+  if (lastbin < 0) lastbin = inN;
+  if (lastbin > inN + 1) lastbin = inN;
+
+  Int_t firstOut = 1, lastOut = outAxis->GetNbins();
+  const bool ranged = outAxis->TestBit(TAxis::kAxisRange);
+  if (ranged) {
+    firstOut = outAxis->GetFirst();
+    lastOut = outAxis->GetLast();
+    if (firstOut == 0 && lastOut == 0) {
+      firstOut = 1;
+      lastOut = outAxis->GetNbins();
+    }
+  }
+  std::string pname = name ? name : "";
+  if (pname == (onX ? "_pfx" : "_pfy")) pname = std::string(GetName()) + pname;
+  if (gDirectory && gDirectory->GetList())
+    if (auto* old = dynamic_cast<TH1*>(gDirectory->GetList()->FindObject(pname.c_str()))) delete old;
+  const TArrayD* edges = outAxis->GetXbins();
+  const bool sub = ranged && !originalRange;
+  const Int_t n = sub ? lastOut - firstOut + 1 : outAxis->GetNbins();
+  TProfile* p;
+  if (edges->GetSize())
+    p = new TProfile(pname.c_str(), GetTitle(), n, edges->GetArray() + (sub ? firstOut - 1 : 0), opt.c_str());
+  else if (sub)
+    p = new TProfile(pname.c_str(), GetTitle(), n, outAxis->GetBinLowEdge(firstOut), outAxis->GetBinUpEdge(lastOut),
+                     opt.c_str());
+  else
+    p = new TProfile(pname.c_str(), GetTitle(), n, outAxis->GetXmin(), outAxis->GetXmax(), opt.c_str());
+  p->GetXaxis()->ImportAttributes(outAxis);
+  p->SetLineColor(GetLineColor());
+  p->SetFillColor(GetFillColor());
+  p->SetMarkerColor(GetMarkerColor());
+  p->SetMarkerStyle(GetMarkerStyle());
+  const bool useWeights = GetSumw2N() > 0;
+  if (useWeights) p->Sumw2();
+  std::vector<Double_t> binSumw2(useWeights ? static_cast<size_t>(p->GetNcells()) : 0, 0.0);
+  for (Int_t outbin = 0; outbin <= outAxis->GetNbins() + 1; ++outbin) {
+    if (ranged && (outbin < firstOut || outbin > lastOut)) continue;
+    const Double_t xOut = outAxis->GetBinCenter(outbin);
+    const Int_t binOut = p->GetXaxis()->FindBin(xOut);
+    if (binOut < 0 || binOut >= p->GetNcells()) continue;
+    for (Int_t inbin = firstbin; inbin <= lastbin; ++inbin) {
+      const Int_t bin = onX ? GetBin(outbin, inbin) : GetBin(inbin, outbin);
+      const Double_t c = RetrieveBinContent(bin);
+      if (c == 0) continue;
+      p->Fill(xOut, inAxis->GetBinCenter(inbin), c);
+      if (useWeights) binSumw2[static_cast<size_t>(binOut)] += fSumw2.At(bin);
+    }
+  }
+  if (useWeights)
+    for (Int_t b = 0; b < p->GetNcells(); ++b) (*p->GetBinSumw2())[b] = binSumw2[static_cast<size_t>(b)];
+  // the fills' statistics count each content as one weight: recomputed from the bins
+  p->ResetStats();
+  p->SetEntries(p->GetEffectiveEntries());
+  return p;
 }
 
 void TH2::ReadStreamer(rootlite::RBuffer& b) {
