@@ -10,6 +10,7 @@
 #include "Rootcp.h"
 #include "Rootls.h"
 #include "TFile.h"
+#include "TBranch.h"
 #include "TTree.h"
 #include "Testing.h"
 
@@ -213,3 +214,72 @@ TEST_P(WrittenTree, JsrootReadsWhatWeRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compressions, WrittenTree, ::testing::Values(0, 1, 6, 101, 209, 404, 505));
+
+// A branch that expects more bytes of a basket than the basket's record holds (writers other
+// than ROOT's leave such baskets): the record's own header rules, as ROOT's
+// TBasket::ReadBasketBuffers and JSROOT read it; both readers give the values of the original.
+// A record whose own length runs past the end of the file is still damage.
+TEST(TreeRead, ABasketLongerInItsBranchThanInItsRecordReadsAsJSROOTReadsIt) {
+  SKIP_WITHOUT_ROOTDUMP();
+  const std::string src = testing_rl::FixtureFile("uproot-sample-6.20.04-uncompressed.root");
+  std::vector<int32_t> bytes;
+  std::vector<int64_t> entries, seeks;
+  int64_t seek = 0;
+  {
+    TFile f(src.c_str());
+    TTree* t = nullptr;
+    f.GetObject("sample", t);
+    ASSERT_NE(t, nullptr);
+    TBranch* b = t->GetBranch("i4");
+    ASSERT_NE(b, nullptr);
+    ASSERT_GT(b->GetWriteBasket(), 1);
+    bytes.assign(b->GetBasketBytes(), b->GetBasketBytes() + b->GetMaxBaskets());
+    entries.assign(b->GetBasketEntry(), b->GetBasketEntry() + b->GetMaxBaskets());
+    seeks.assign(b->GetBasketSeek(), b->GetBasketSeek() + b->GetMaxBaskets());
+    seek = seeks[0];
+  }
+  // the branch's fBasketBytes, fBasketEntry and fBasketSeek as stored in the (uncompressed) tree
+  // record: each a 1, then the values, big-endian
+  std::string pattern(1, '\1');
+  for (int32_t n : bytes)
+    for (int s = 24; s >= 0; s -= 8) pattern += static_cast<char>(static_cast<uint32_t>(n) >> s);
+  for (const auto* list : {&entries, &seeks}) {
+    pattern += '\1';
+    for (int64_t n : *list)
+      for (int s = 56; s >= 0; s -= 8) pattern += static_cast<char>(static_cast<uint64_t>(n) >> s);
+  }
+  std::string file = testing_rl::ReadFile(src);
+  size_t at = file.find(pattern);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(file.find(pattern, at + 1), std::string::npos) << "the sizes are not unique in the file";
+  testing_rl::ScratchDir dir("basket-bytes");
+  auto withFirstSize = [&](int32_t n) {
+    std::string s = file;
+    for (int k = 0; k < 4; ++k) s[at + 1 + k] = static_cast<char>(static_cast<uint32_t>(n) >> (24 - 8 * k));
+    return s;
+  };
+  const std::string longer = dir / "longer.root";
+  testing_rl::WriteFile(longer, withFirstSize(bytes[0] + 48));
+  json want = Rootdump(src), ours = Rootls(longer);
+  ASSERT_FALSE(want.is_null());
+  // JSROOT reads it, reporting the mismatch it logs (rootdump's status 3: problems reported)
+  std::string out, err;
+  EXPECT_EQ(testing_rl::RunCommand("'" + testing_rl::RootdumpPath() + "' '" + longer + "'", &out, &err), 3) << err;
+  json jsroot = json::parse(out);
+  EXPECT_EQ(jsroot["errors"], json::parse(R"(["sample: branch i4: JSROOT reported: mismatch in read basket sizes )" +
+                                          std::to_string(bytes[0]) + " != " + std::to_string(bytes[0] + 48) + "\"]"));
+  const json& w = want["objects"][0]["data"];
+  ASSERT_TRUE(w.contains("i4"));
+  EXPECT_EQ(jsroot["objects"][0]["data"]["i4"], w["i4"]);
+  EXPECT_EQ(ours["objects"][0]["data"], w);
+  // the first basket's record says it is bytes[0] long: a branch that expects it to reach past
+  // the end of the file is refused, naming the record
+  std::string broken = withFirstSize(bytes[0]);
+  for (int k = 0; k < 4; ++k) broken[seek + k] = static_cast<char>(0x7f);  // the record's own fNbytes
+  testing_rl::WriteFile(dir / "broken.root", broken);
+  std::string path = dir / "broken.root";
+  std::vector<const char*> argv = {"rootls", "--json", path.c_str()};
+  std::ostringstream o, e;
+  EXPECT_EQ(rootlite::RunRootls(3, argv.data(), o, e), 1);
+  EXPECT_NE(e.str().find("record at offset " + std::to_string(seek)), std::string::npos) << e.str();
+}

@@ -147,9 +147,19 @@ bool FileImpl::ReadWholeRecord(int64_t pos, int32_t nbytes, KeyHeader& h, std::v
   record.resize(n);
   ReadAt(pos, record.data(), n);
   CheckRecordHead(pos, record.data(), size);
-  if (LoadBE<int32_t>(record.data()) != nbytes)
-    ThrowFormat("record at offset %lld is %d bytes long, but %d were expected", static_cast<long long>(pos),
-                LoadBE<int32_t>(record.data()), nbytes);
+  // Where the record's own length differs from the one expected (writers other than ROOT's
+  // leave such baskets), the record's header rules, as ROOT's TBasket::ReadBasketBuffers and
+  // JSROOT read it: the record is what its header says, within the file.
+  const int32_t own = LoadBE<int32_t>(record.data());
+  if (own != nbytes) {
+    const int16_t keylen = LoadBE<int16_t>(record.data() + 14);
+    if (own < 18 || own < keylen || own > size - pos)
+      ThrowFormat("record at offset %lld is %d bytes long, but %d were expected", static_cast<long long>(pos), own,
+                  nbytes);
+    const size_t had = record.size();
+    record.resize(static_cast<size_t>(own));
+    if (record.size() > had) ReadAt(pos + static_cast<int64_t>(had), record.data() + had, record.size() - had);
+  }
   h = ParseKeyHeader(pos, record.data(), LoadBE<int16_t>(record.data() + 14));
   CheckStoredLengths(h, size);
   if (!h.IsCompressed()) return false;

@@ -89,7 +89,8 @@ class FileImpl {
   static void UnzipRecord(const KeyHeader& h, const uint8_t* stored, size_t n, std::vector<uint8_t>& out);
   // The record of nbytes at pos (nbytes known beforehand, as a basket's is) read in one
   // read into record, its header parsed into h and checked as ReadRecordHeaderAt and
-  // ReadRecordStored check it; true when the payload after h.fKeyLen is compressed.
+  // ReadRecordStored check it; true when the payload after h.fKeyLen is compressed. A record
+  // whose header gives another length is read as its header says (as ROOT reads baskets).
   bool ReadWholeRecord(int64_t pos, int32_t nbytes, KeyHeader& h, std::vector<uint8_t>& record);
   void ReadRecordAt(int64_t pos, int32_t expectNbytes, KeyHeader& h, std::vector<uint8_t>& out);
   // The header part of ReadRecordAt: the key header at pos, checked against expectNbytes.
