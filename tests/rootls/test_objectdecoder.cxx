@@ -276,3 +276,62 @@ TEST(ObjectDecoder, BoundsWhatSmallRecordsCanDemand) {
     EXPECT_NE(std::string(e.what()).find("too many references"), std::string::npos) << e.what();
   }
 }
+
+// TMatrixTSym<T> (TMatrixDSym, TMatrixFSym) has a hand-written streamer that no class
+// description gives, and files often describe neither it nor TMatrixTBase<T>: TMatrixTBase<T>'s
+// class buffer (TObject, fNrows, fNcols, fRowLwb, fColLwb, fNelems, fNrowIndex, fTol), then after
+// its byte count the upper triangle row by row. Read as ROOT's TMatrixTSym<T>::Streamer reads it:
+// fElements is the whole symmetric matrix. Here a vector<TMatrixTSym<double>>, as a branch of
+// one holds it, and a float matrix; a shape that is no symmetric matrix is refused.
+TEST(ObjectDecoder, SymmetricMatricesOfTheirOwnStreamer) {
+  auto matrix = [](WBuffer& b, int n, const std::vector<double>& triangle, bool single, int nelems = -1) {
+    size_t c = b.WriteVersion(5);  // TMatrixTBase<T>'s version
+    b.WriteI16(1);                 // TObject: version, fUniqueID, fBits
+    b.WriteU32(0);
+    b.WriteU32(0x03000000);
+    for (int v : {n, n, 0, 0, nelems < 0 ? n * n : nelems, 0}) b.WriteI32(v);
+    if (single) b.WriteF32(1e-7f);
+    else b.WriteF64(2.2e-16);
+    b.SetByteCount(c);
+    for (double x : triangle) {
+      if (single) b.WriteF32(static_cast<float>(x));
+      else b.WriteF64(x);
+    }
+  };
+  WBuffer b;
+  size_t c = b.WriteVersion(6);
+  b.WriteI32(2);
+  matrix(b, 3, {1, 2, 3, 4, 5, 6}, false);  // rows (1 2 3), (4 5), (6)
+  matrix(b, 1, {-7.5}, false);
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(nullptr);
+  json v = d.Value(r, "vector<TMatrixTSym<double> >");
+  ASSERT_EQ(v.size(), 2u) << v.dump();
+  EXPECT_EQ(v[0]["fNrows"], 3);
+  EXPECT_EQ(v[0]["fNelems"], 9);
+  EXPECT_EQ(v[0]["fTol"], 2.2e-16);
+  EXPECT_EQ(v[0]["fElements"], json::parse("[1.0, 2.0, 3.0, 2.0, 4.0, 5.0, 3.0, 5.0, 6.0]")) << v.dump();
+  EXPECT_EQ(v[1]["fElements"], json::parse("[-7.5]"));
+  EXPECT_EQ(r.remaining(), 0u);
+
+  WBuffer f;
+  matrix(f, 2, {0.5, 0.25, 0.125}, true);
+  rec = f.bytes();
+  RBuffer rf(rec.data(), rec.size());
+  json m = d.Object(rf, "TMatrixFSym");
+  EXPECT_EQ(m["fElements"], json::parse("[0.5, 0.25, 0.25, 0.125]")) << m.dump();
+  EXPECT_EQ(m["fTol"], static_cast<double>(1e-7f));
+
+  WBuffer bad;
+  matrix(bad, 2, {1, 2, 3}, false, 3);  // fNelems 3 for 2 x 2
+  rec = bad.bytes();
+  RBuffer rb(rec.data(), rec.size());
+  try {
+    d.Object(rb, "TMatrixTSym<double>");
+    ADD_FAILURE() << "no exception";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("is not a symmetric matrix"), std::string::npos) << e.what();
+  }
+}

@@ -42,6 +42,14 @@ int TArrayCode(const std::string& cls) {
   }
 }
 
+// The element type of ROOT's symmetric matrices, whose hand-written streamer no class
+// description gives: 'd' (double), 'f' (float), 0 for other classes.
+char SymMatrixElement(const std::string& cls) {
+  if (cls == "TMatrixTSym<double>" || cls == "TMatrixDSym") return 'd';
+  if (cls == "TMatrixTSym<float>" || cls == "TMatrixFSym") return 'f';
+  return 0;
+}
+
 bool IsCollectionClass(const std::string& cls) {
   return cls == "TList" || cls == "THashList" || cls == "TObjArray" || cls == "TSortedList" ||
          cls == "TClonesArray" || cls == "TMap" || cls == "TRefArray" || cls == "THashTable" || cls == "TBtree";
@@ -84,6 +92,34 @@ void ObjectDecoder::Ends(RBuffer& b, const VersionHeader& h, const std::string& 
     ThrowFormat("%s at offset %zu: its members take %zu bytes, but its byte count says %u", what.c_str(), h.start,
                 b.pos() - h.start - 4, h.byteCount);
   b.CheckByteCount(h, what.c_str());
+}
+
+// TMatrixTSym<T>::Streamer: TMatrixTBase<T> as its class buffer (its version and byte count:
+// TObject, the shape, fTol), then, after that byte count, the upper triangle row by row (row i
+// from column i). fElements is the whole matrix, as ROOT (and JSROOT) hold it.
+void ObjectDecoder::SymMatrix(RBuffer& b, const std::string& cls, bool single, json& out) {
+  auto h = b.ReadVersion(cls.c_str());
+  TObjectPart(b, out);
+  const char* shape[] = {"fNrows", "fNcols", "fRowLwb", "fColLwb", "fNelems", "fNrowIndex"};
+  int32_t v[6];
+  for (int i = 0; i < 6; ++i) out[shape[i]] = v[i] = b.ReadI32();
+  out["fTol"] = Number(single ? static_cast<double>(b.ReadF32()) : b.ReadF64());
+  Ends(b, h, cls);
+  const int32_t n = v[0];
+  if (n < 0 || v[1] != n || static_cast<int64_t>(n) * n != v[4])
+    ThrowFormat("%s of %d x %d with %d elements is not a symmetric matrix", cls.c_str(), v[0], v[1], v[4]);
+  const uint64_t stored = static_cast<uint64_t>(n) * (static_cast<uint64_t>(n) + 1) / 2;
+  if (stored * (single ? 4 : 8) > b.remaining())
+    ThrowFormat("%s: %llu elements do not fit in the %zu bytes left", cls.c_str(),
+                static_cast<unsigned long long>(stored), b.remaining());
+  std::vector<double> m(static_cast<size_t>(n) * static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i; j < n; ++j)
+      m[static_cast<size_t>(i) * n + j] = m[static_cast<size_t>(j) * n + i] =
+          single ? static_cast<double>(b.ReadF32()) : b.ReadF64();
+  json e = json::array();
+  for (double x : m) e.push_back(Number(x));
+  out["fElements"] = std::move(e);
 }
 
 void ObjectDecoder::TObjectPart(RBuffer& b, json& out) {
@@ -137,6 +173,7 @@ void ObjectDecoder::ObjectInto(RBuffer& b, const std::string& cls, json& out, in
     }
     return Ends(b, h, cls);
   }
+  if (char element = SymMatrixElement(cls)) return SymMatrix(b, cls, element == 'f', out);
   if (IsCollectionClass(cls)) {
     json c = Collection(b, cls, depth);
     if (c.is_object()) out.update(c);

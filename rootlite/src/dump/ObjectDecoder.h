@@ -64,6 +64,7 @@ class ObjectDecoder {
 
  private:
   void TObjectPart(RBuffer& b, json& out);
+  void SymMatrix(RBuffer& b, const std::string& cls, bool single, json& out);
   void Members(RBuffer& b, const StreamerInfo& info, json& out, int depth);
   void BaseInto(RBuffer& b, const StreamerElement& e, json& out, int depth);
   json Scalar(RBuffer& b, const StreamerElement& e, int code);
