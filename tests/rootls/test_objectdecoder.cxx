@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "objects/ObjectIO.h"
@@ -333,5 +334,68 @@ TEST(ObjectDecoder, SymmetricMatricesOfTheirOwnStreamer) {
     ADD_FAILURE() << "no exception";
   } catch (const FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("is not a symmetric matrix"), std::string::npos) << e.what();
+  }
+}
+
+// Member-wise sequences of pairs (vector<pair<TLorentzVector,int>> in uproot-issue-643) and maps
+// of objects: the value class's version, the count, then all firsts and all seconds. A column of
+// objects has each object's own header (their streamer's), one of strings a header for the
+// column, one of numbers none.
+TEST(ObjectDecoder, MemberwisePairsOfObjectsAndStrings) {
+  std::vector<StreamerInfo> infos = Infos();
+  ObjectDecoder d(&infos);
+  auto point = [](WBuffer& b, float x, float y) {
+    size_t c = b.WriteVersion(2);
+    b.WriteF32(x);
+    b.WriteF32(y);
+    b.SetByteCount(c);
+  };
+  {
+    WBuffer b;
+    size_t c = b.WriteVersion(static_cast<int16_t>(6 | kStreamedMemberWise));
+    b.WriteI16(1);  // pair<Point,int>'s version
+    b.WriteI32(2);
+    point(b, 1, 2);
+    point(b, 3, 4);
+    b.WriteI32(22);
+    b.WriteI32(-5);
+    b.SetByteCount(c);
+    std::vector<uint8_t> rec = b.bytes();
+    RBuffer r(rec.data(), rec.size());
+    json v = d.Value(r, "vector<pair<Point,int> >");
+    EXPECT_EQ(v, json::parse(R"([[{"x": 1.0, "y": 2.0}, 22], [{"x": 3.0, "y": 4.0}, -5]])")) << v.dump();
+    EXPECT_EQ(r.remaining(), 0u);
+  }
+  {
+    WBuffer b;
+    size_t c = b.WriteVersion(static_cast<int16_t>(6 | kStreamedMemberWise));
+    b.WriteI16(1);
+    b.WriteI32(2);
+    size_t col = b.WriteVersion(9);  // the strings' column
+    for (const char* s : {"run", "detector"}) {
+      b.WriteU8(static_cast<uint8_t>(std::strlen(s)));
+      for (const char* p = s; *p; ++p) b.WriteU8(static_cast<uint8_t>(*p));
+    }
+    b.SetByteCount(col);
+    b.WriteF64(0.5);
+    b.WriteF64(-1.25);
+    b.SetByteCount(c);
+    std::vector<uint8_t> rec = b.bytes();
+    RBuffer r(rec.data(), rec.size());
+    json v = d.Value(r, "vector<pair<string,double> >");
+    EXPECT_EQ(v, json::parse(R"([["run", 0.5], ["detector", -1.25]])")) << v.dump();
+  }
+  {
+    WBuffer b;
+    size_t c = b.WriteVersion(static_cast<int16_t>(6 | kStreamedMemberWise));
+    b.WriteI16(1);
+    b.WriteI32(1);
+    b.WriteI32(7);
+    point(b, -1, 0.5f);
+    b.SetByteCount(c);
+    std::vector<uint8_t> rec = b.bytes();
+    RBuffer r(rec.data(), rec.size());
+    json v = d.Value(r, "map<int,Point>");
+    EXPECT_EQ(v, json::parse(R"([[7, {"x": -1.0, "y": 0.5}]])")) << v.dump();
   }
 }

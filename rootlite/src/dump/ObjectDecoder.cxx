@@ -484,22 +484,28 @@ json ObjectDecoder::Body(RBuffer& b, const TypeNode& t, bool memberwise, int ver
     for (int32_t i = 0; i < n; ++i) out.push_back(b.ReadU8() ? 1 : 0);
     return out;
   }
+  // Member-wise pairs (the items of a map, or of a sequence of pairs): all firsts, then all
+  // seconds. A column of numbers or TStrings is bare, one of objects has each object's own
+  // header, one of strings or containers a single header for the column.
+  auto pairColumns = [&](const TypeNode& k, const TypeNode& v) {
+    std::vector<json> keys, vals;
+    auto column = [&](const TypeNode& c, std::vector<json>& dst) {
+      if (c.kind == TypeNode::kBasic || c.kind == TypeNode::kTString || c.kind == TypeNode::kObject) {
+        for (int32_t i = 0; i < n; ++i) dst.push_back(Inner(b, c, depth + 1));
+      } else {
+        auto h = b.ReadVersion("collection column");
+        for (int32_t i = 0; i < n; ++i) dst.push_back(Inner(b, c, depth + 1));
+        Ends(b, h, "collection column");
+      }
+    };
+    column(k, keys);
+    column(v, vals);
+    for (int32_t i = 0; i < n; ++i) out.push_back(json::array({keys[i], vals[i]}));
+    return out;
+  };
   if (t.kind == TypeNode::kMap) {
     if (memberwise) {
-      // the keys, then the values; a column of other than numbers or TStrings has a header
-      std::vector<json> keys, vals;
-      auto column = [&](const TypeNode& c, std::vector<json>& dst) {
-        if (c.kind == TypeNode::kBasic || c.kind == TypeNode::kTString) {
-          for (int32_t i = 0; i < n; ++i) dst.push_back(Inner(b, c, depth + 1));
-        } else {
-          auto h = b.ReadVersion("collection column");
-          for (int32_t i = 0; i < n; ++i) dst.push_back(Inner(b, c, depth + 1));
-          Ends(b, h, "collection column");
-        }
-      };
-      column(t.args[0], keys);
-      column(t.args[1], vals);
-      for (int32_t i = 0; i < n; ++i) out.push_back(json::array({keys[i], vals[i]}));
+      pairColumns(t.args[0], t.args[1]);
     } else {
       for (int32_t i = 0; i < n; ++i) {
         json k = Inner(b, t.args[0], depth + 1);
@@ -511,6 +517,7 @@ json ObjectDecoder::Body(RBuffer& b, const TypeNode& t, bool memberwise, int ver
   }
   const TypeNode& a = t.args.at(0);
   if (memberwise) {
+    if (a.kind == TypeNode::kPair) return pairColumns(a.args.at(0), a.args.at(1));
     if (a.kind != TypeNode::kObject) ThrowFormat("member-wise %s cannot be decoded", t.name.c_str());
     return Memberwise(b, a.name, n, version, checksum, depth);
   }
