@@ -174,6 +174,44 @@ TEST(TreeMT, ReadsGiveTheSerialResults) {
   }
 }
 
+// A tree read back, and its file's size and end asked, while its baskets are still being
+// written: what the file reports is what serial writing reports at every point, and the
+// file is the serial one.
+TEST(TreeMT, ReadingWhileWritingSeesTheSerialState) {
+  testing_rl::ScratchDir dir("treemt");
+  std::string path = dir / "w.root";
+  auto write = [&](unsigned threads) {
+    ScopedMT mt(threads);
+    std::string log;
+    TFile f(path.c_str(), "recreate", "", 404);
+    auto* t = new TTree("t", "");
+    double x = 0, y = 0;
+    int n = 0;
+    t->Branch("x", &x, "x/D")->SetBasketSize(1000);
+    t->Branch("n", &n, "n/I")->SetBasketSize(500);
+    for (int i = 0; i < 12000; ++i) {
+      x = i * 0.5;
+      n = i % 101;
+      t->Fill();
+      if (i % 1500 == 1499) {
+        Long64_t size = f.GetSize();
+        Long64_t end = f.GetEND();
+        t->SetBranchAddress("x", &y);
+        int got = t->GetEntry(i - 700);  // in a basket that may still be queued
+        t->SetBranchAddress("x", &x);
+        log += std::to_string(got) + " " + std::to_string(y) + " " + std::to_string(size) + " " +
+               std::to_string(end) + "\n";
+      }
+    }
+    t->Write();
+    f.Close();
+    return log + testing_rl::ReadFile(path);
+  };
+  std::string serial = write(0);
+  ASSERT_NE(serial.find("5649.500000"), std::string::npos) << serial.substr(0, 400);
+  for (unsigned threads : {2u, 8u}) EXPECT_TRUE(write(threads) == serial) << threads << " threads";
+}
+
 // Damaged baskets read ahead on the pool are reported where serial reading reports
 // them, once, with the same diagnostic; the baskets around them read.
 TEST(TreeMT, DamagedBasketsAreReportedAsSerial) {

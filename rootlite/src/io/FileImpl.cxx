@@ -77,10 +77,15 @@ void FileHeader::Write(WBuffer& b) const {
   while (b.pos() < static_cast<size_t>(fBEGIN)) b.WriteU8(0);
 }
 
+Backend* FileImpl::Io() {
+  if (queue_) queue_->WriteAll();
+  return backend_.get();
+}
+
 void FileImpl::ReadAt(int64_t pos, void* dst, size_t n) {
-  if (!backend_) ThrowFormat("file is not open");
-  if (queue_ && !queue_->Empty()) WritePending();
-  backend_->ReadAt(pos, dst, n);
+  Backend* b = Io();
+  if (!b) ThrowFormat("file is not open");
+  b->ReadAt(pos, dst, n);
 }
 
 namespace {
@@ -211,7 +216,11 @@ void FileImpl::ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& 
 }
 
 int64_t FileImpl::Allocate(int64_t nbytes) {
-  if (queue_ && !queue_->Empty()) WritePending();
+  Io();
+  return AllocateInTurn(nbytes);
+}
+
+int64_t FileImpl::AllocateInTurn(int64_t nbytes) {
   int64_t pos = header_.fEND;
   header_.fEND += nbytes;
   return pos;
@@ -219,7 +228,7 @@ int64_t FileImpl::Allocate(int64_t nbytes) {
 
 void FileImpl::Free(int64_t pos, int64_t nbytes) {
   if (nbytes <= 0) return;
-  if (queue_ && !queue_->Empty()) WritePending();
+  Io();
   if (pos + nbytes == header_.fEND)
     header_.fEND = pos;  // the last record: give the space back
   else
@@ -238,10 +247,9 @@ void FileImpl::MarkGaps() {
 }
 
 bool FileImpl::WriteAt(int64_t pos, const void* src, size_t n, const char* what) {
-  if (!backend_ || !writable_ || writeErrno_ != 0) return false;
-  if (queue_ && !queue_->Empty()) WritePending();
-  if (writeErrno_ != 0) return false;  // a queued record failed
-  if (backend_->WriteAt(pos, src, n)) return true;
+  Backend* b = Io();
+  if (!b || !writable_ || writeErrno_ != 0) return false;  // also when a queued record failed
+  if (b->WriteAt(pos, src, n)) return true;
   int err = errno;
   NoteWriteError(err, what, pos);
   return false;
@@ -259,11 +267,10 @@ void FileImpl::NoteWriteError(int err, const char* what, int64_t pos) {
 }
 
 void FileImpl::CloseBackend() {
-  if (!backend_) return;
-  WritePending();
-  if (writable_ && writeErrno_ == 0 && !backend_->Flush())
-    NoteWriteError(errno, "cannot write its data to the device", -1);
-  if (!backend_->Close() && writable_) NoteWriteError(errno, "closing it reports a write error", -1);
+  Backend* b = Io();
+  if (!b) return;
+  if (writable_ && writeErrno_ == 0 && !b->Flush()) NoteWriteError(errno, "cannot write its data to the device", -1);
+  if (!b->Close() && writable_) NoteWriteError(errno, "closing it reports a write error", -1);
   backend_.reset();
 }
 
@@ -297,6 +304,12 @@ int32_t FileImpl::WriteRecord(KeyHeader& h, WBuffer& buf, int compress, const ch
 
 int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
                               const char* what) {
+  Io();  // records queued before this one come first
+  return PlaceInTurn(h, buf, zipped, zippedSize, what);
+}
+
+int32_t FileImpl::PlaceInTurn(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
+                              const char* what) {
   if (!backend_ || !writable_ || writeErrno_ != 0) return 0;
   if (!HoldsKeyHeader(name_, h, buf, what)) return 0;
   size_t keylen = static_cast<size_t>(h.fKeyLen);
@@ -311,7 +324,7 @@ int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped,
   h.fObjLen = static_cast<int32_t>(objlen);
   h.fNbytes = static_cast<int32_t>(keylen + stored);
   if (h.fDatime == 0) h.fDatime = DatimeNow();
-  if (h.fSeekKey == 0) h.fSeekKey = Allocate(h.fNbytes);
+  if (h.fSeekKey == 0) h.fSeekKey = AllocateInTurn(h.fNbytes);
   WBuffer head;
   h.Write(head);
   if (head.pos() != keylen) {
@@ -319,8 +332,6 @@ int32_t FileImpl::PlaceRecord(KeyHeader& h, WBuffer& buf, const uint8_t* zipped,
             Describe(h, what).c_str(), head.pos(), keylen);
     return 0;
   }
-  if (queue_ && !queue_->Empty()) WritePending();  // records queued before this one come first
-  if (writeErrno_ != 0) return 0;
   int64_t at = h.fSeekKey;
   bool ok = backend_->WriteAt2(at, head.data(), head.pos(), zipped ? zipped : payload, stored, &at);
   if (!ok) {
@@ -336,7 +347,7 @@ RecordQueue* FileImpl::WriteQueue() {
   std::shared_ptr<ThreadPool> pool = ImplicitPool();
   if (!pool) return nullptr;  // what is still queued is written before anything else
   if (!queue_ || &queue_->Pool() != pool.get()) {
-    WritePending();
+    Io();
     queue_ = std::make_unique<RecordQueue>(*this, std::move(pool));
   }
   return queue_.get();
@@ -344,14 +355,10 @@ RecordQueue* FileImpl::WriteQueue() {
 
 RecordQueue* FileImpl::PendingQueue() { return queue_ && !queue_->Empty() ? queue_.get() : nullptr; }
 
-void FileImpl::WritePending() {
-  if (queue_ && !queue_->Writing()) queue_->WriteAll();
-}
-
 FileImpl::FileImpl(TFile* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
 FileImpl::~FileImpl() {
   if (!queue_) return;
-  if (backend_ && writable_) WritePending();
+  if (backend_ && writable_) Io();
   queue_->Abandon();
 }
 

@@ -61,14 +61,19 @@ class FileImpl {
   FileHeader& Header() { return header_; }
   const FileHeader& Header() const { return header_; }
   bool Writable() const { return writable_; }
-  int64_t FileSize() const { return backend_ ? backend_->Size() : 0; }
-  Backend* GetBackend() { return backend_.get(); }
+  bool IsOpen() const { return backend_ != nullptr; }
+  int64_t FileSize() {
+    Backend* b = Io();
+    return b ? b->Size() : 0;
+  }
+  // The backend (null when closed), once the queued records are written.
+  Backend* GetBackend() { return Io(); }
   void SetBackend(std::unique_ptr<Backend> b, bool writable) {
     backend_ = std::move(b);
     writable_ = writable;
   }
   void ReleaseBackend() {
-    WritePending();
+    Io();
     backend_.reset();
   }
   // Makes what was written durable and releases the file; a failure counts as a write error.
@@ -96,6 +101,11 @@ class FileImpl {
   // The header part of ReadRecordAt: the key header at pos, checked against expectNbytes.
   void ReadRecordHeaderAt(int64_t pos, int32_t expectNbytes, KeyHeader& h);
 
+  // The end of the used space, once the queued records have taken theirs.
+  int64_t End() {
+    Io();
+    return header_.fEND;
+  }
   // Space: records are appended at fEND; freed records become gaps. A gap keeps its
   // bytes until MarkGaps (after the header names what replaces them), so that the
   // file on disk stays whole when writing stops half-way.
@@ -137,12 +147,12 @@ class FileImpl {
                       const char* what = nullptr);
   // With implicit MT on, the queue that compresses records on the pool and writes
   // them in order (null otherwise). Anything else the file allocates, writes or
-  // reads waits for the records queued before it.
+  // reads waits for the records queued before it (Io()).
   RecordQueue* WriteQueue();
   // The queue when records are pending in it (null otherwise).
   RecordQueue* PendingQueue();
   // Writes every queued record now.
-  void WritePending();
+  void WritePending() { Io(); }
   // Writes a record whose payload is already final (used for baskets cloned as bytes).
   int32_t WriteRecordPayload(KeyHeader& h, const uint8_t* payload, size_t n, int compress);
 
@@ -173,11 +183,23 @@ class FileImpl {
   std::vector<uint8_t>& CompressedScratch() { return zscratch_; }
 
  private:
+  // The one gate to the file's bytes and space: every read, write, size query and
+  // allocation passes here, and the records queued for writing (implicit MT) are
+  // written first, so that nothing overtakes them and the bytes are those of
+  // serial writing. Returns the backend (null when closed).
+  Backend* Io();
+  // The queue's own way in, for the record whose turn it is: PlaceRecord without
+  // the gate (the records queued after it wait).
+  friend class RecordQueue;
+  int32_t PlaceInTurn(KeyHeader& h, WBuffer& buf, const uint8_t* zipped, size_t zippedSize,
+                      const char* what = nullptr);
+  int64_t AllocateInTurn(int64_t nbytes);
+
   TFile* owner_;
   std::string name_;
   std::string recorded_;
   bool recreateInPlace_ = false;
-  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<Backend> backend_;  // reached through Io() (or, placing a queued record, PlaceInTurn)
   bool writable_ = false;
   FileHeader header_;
   std::vector<std::pair<int64_t, int64_t>> gaps_;  // [first, last] inclusive

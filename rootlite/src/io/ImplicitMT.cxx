@@ -104,29 +104,29 @@ void ImplicitMT::Enable(unsigned requested) {
   unsigned avail = AvailableCPUs();
   unsigned n = requested == 0 ? avail : std::min(requested, avail);
   if (unsigned cap = MaxThreadsFromEnv(); cap && cap < n) n = cap;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (pool_ && pool_->Size() != n) pool_.reset();
   enabled_ = true;
   size_ = n;
 }
 
 void ImplicitMT::Disable() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   enabled_ = false;
 }
 
 bool ImplicitMT::Enabled() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return enabled_;
 }
 
 unsigned ImplicitMT::PoolSize() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return enabled_ ? size_ : 0;
 }
 
 std::shared_ptr<ThreadPool> ImplicitMT::Pool() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (!enabled_) return nullptr;
   if (!pool_) pool_ = std::make_shared<ThreadPool>(size_);
   return pool_;
@@ -135,7 +135,7 @@ std::shared_ptr<ThreadPool> ImplicitMT::Pool() {
 void ImplicitMT::Shutdown() {
   std::shared_ptr<ThreadPool> last;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     enabled_ = false;
     last = std::move(pool_);
   }

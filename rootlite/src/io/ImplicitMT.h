@@ -7,28 +7,28 @@
 #define ROOTLITE_IO_IMPLICITMT_H
 
 #include <memory>
-#include <mutex>
 
+#include "base/Mutex.h"
 #include "base/ThreadPool.h"
 
 namespace rootlite {
 
 class ImplicitMT {
  public:
-  void Enable(unsigned requested);
-  void Disable();
-  bool Enabled();
-  unsigned PoolSize();
+  void Enable(unsigned requested) ROOTLITE_EXCLUDES(mutex_);
+  void Disable() ROOTLITE_EXCLUDES(mutex_);
+  bool Enabled() ROOTLITE_EXCLUDES(mutex_);
+  unsigned PoolSize() ROOTLITE_EXCLUDES(mutex_);
   // The pool (created now if needed), or null when implicit MT is off.
-  std::shared_ptr<ThreadPool> Pool();
+  std::shared_ptr<ThreadPool> Pool() ROOTLITE_EXCLUDES(mutex_);
   // At the end of the process: implicit MT is off and this object lets go of the pool.
-  void Shutdown();
+  void Shutdown() ROOTLITE_EXCLUDES(mutex_);
 
  private:
-  std::mutex mutex_;
-  bool enabled_ = false;
-  unsigned size_ = 0;
-  std::shared_ptr<ThreadPool> pool_;
+  Mutex mutex_;
+  bool enabled_ ROOTLITE_GUARDED_BY(mutex_) = false;
+  unsigned size_ ROOTLITE_GUARDED_BY(mutex_) = 0;
+  std::shared_ptr<ThreadPool> pool_ ROOTLITE_GUARDED_BY(mutex_);
 };
 
 // The CPUs this process may use: its affinity mask, capped by its cgroup's CPU quota.

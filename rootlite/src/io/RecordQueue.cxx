@@ -23,7 +23,7 @@ void RecordQueue::Abandon() {
     std::unique_ptr<Record> r = std::move(pending_.front());
     pending_.pop_front();
     pool_->Cancel(*r);
-    if (r->written) r->written(-1, r->header);
+    if (r->written) r->written(RecordFate::kDropped, r->header);
   }
   pendingBytes_ = 0;
   pendingBound_ = 0;
@@ -49,7 +49,8 @@ void RecordQueue::Push(std::unique_ptr<Record> r) {
 }
 
 bool RecordQueue::WriteOldest() {
-  if (pending_.empty() || writing_) return false;
+  if (pending_.empty()) return false;
+  // off the queue before it is placed: placing it, and its callback, may write the ones after it
   std::unique_ptr<Record> r = std::move(pending_.front());
   pending_.pop_front();
   pool_->Wait(*r);
@@ -64,16 +65,8 @@ bool RecordQueue::WriteOldest() {
     recycle(std::move(r));
     std::rethrow_exception(e);
   }
-  writing_ = true;
-  int32_t n = 0;
-  try {
-    n = file_.PlaceRecord(r->header, r->buf, r->zippedSize ? r->zipped.data() : nullptr, r->zippedSize);
-  } catch (...) {
-    writing_ = false;
-    throw;
-  }
-  writing_ = false;
-  if (r->written) r->written(n, r->header);
+  int32_t n = file_.PlaceInTurn(r->header, r->buf, r->zippedSize ? r->zipped.data() : nullptr, r->zippedSize);
+  if (r->written) r->written(n > 0 ? RecordFate::kWritten : RecordFate::kFailed, r->header);
   recycle(std::move(r));
   return true;
 }

@@ -2,12 +2,17 @@
 // order they were queued, so that the file is byte for byte the one serial
 // writing gives.
 //
-// Only compression runs on the pool. Space is allocated and bytes are written
-// on the thread that owns the file, when the record's turn comes: before the
-// file allocates or writes anything else, when too many records are in flight,
-// or when the owner asks. Each record's `written` callback then runs on that
-// thread with the record's fNbytes (0 when the write failed; the file reported
-// it, as for any record; -1 when the record was dropped unwritten).
+// Only compression runs on the pool. The queue is the file's ordered writer:
+// space is allocated and bytes are written on the thread that owns the file,
+// when the record's turn comes. The file writes every queued record before it
+// reads, writes or allocates anything else (FileImpl's one gate), the queue
+// writes its oldest records while too many are in flight, and the owner may
+// ask for them. Each record's `written` callback then runs on that thread with
+// the record's fate and its completed key header.
+//
+// The queue holds no lock: only the thread that owns the file calls it. What a
+// record's Run fills in on the pool (zipped, zippedSize, error) is read only
+// after ThreadPool::Wait has returned for it.
 #ifndef ROOTLITE_IO_RECORDQUEUE_H
 #define ROOTLITE_IO_RECORDQUEUE_H
 
@@ -26,13 +31,20 @@ namespace rootlite {
 
 class FileImpl;
 
+// What became of a queued record.
+enum class RecordFate {
+  kWritten,  // placed and written: the key header's fSeekKey, fNbytes, fObjLen are final
+  kFailed,   // not written; the file reported why, as for any record
+  kDropped,  // dropped unwritten with its file
+};
+
 class RecordQueue {
  public:
   struct Record final : ThreadPool::Task {
     KeyHeader header;  // fKeyLen and the strings set; fDatime set when queued
     WBuffer buf;       // room for the key header, then the payload
     int compress = 0;
-    std::function<void(int32_t nbytes, const KeyHeader& h)> written;
+    std::function<void(RecordFate fate, const KeyHeader& h)> written;
     // filled on the pool
     std::vector<uint8_t> zipped;
     size_t zippedSize = 0;  // 0: stored as is
@@ -40,7 +52,7 @@ class RecordQueue {
     void Run() override;
   };
 
-  // At most maxRecords records or maxBytes payload bytes in flight.
+  // At most 2 records per thread of the pool (plus 2), or kMaxBytes payload bytes, are in flight.
   RecordQueue(FileImpl& file, std::shared_ptr<ThreadPool> pool);
   RecordQueue(const RecordQueue&) = delete;
   RecordQueue& operator=(const RecordQueue&) = delete;
@@ -55,10 +67,9 @@ class RecordQueue {
   // Writes every pending record.
   void WriteAll();
   // Drops the pending records (the file cannot take them any more); their
-  // `written` callbacks get nbytes -1.
+  // `written` callbacks get kDropped.
   void Abandon();
   bool Empty() const { return pending_.empty(); }
-  bool Writing() const { return writing_; }
   // An upper bound on the fNbytes the pending records will have.
   int64_t PendingBytesBound() const { return pendingBound_; }
   ThreadPool& Pool() { return *pool_; }
@@ -73,7 +84,6 @@ class RecordQueue {
   std::vector<std::unique_ptr<Record>> spare_;
   size_t pendingBytes_ = 0;
   int64_t pendingBound_ = 0;
-  bool writing_ = false;
 };
 
 }  // namespace rootlite

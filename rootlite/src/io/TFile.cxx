@@ -387,7 +387,7 @@ TFile::~TFile() {
   if (gDirectory == this) gDirectory = gROOT;
 }
 
-Bool_t TFile::IsOpen() const { return !IsZombie() && fImpl && fImpl->GetBackend() != nullptr; }
+Bool_t TFile::IsOpen() const { return !IsZombie() && fImpl && fImpl->IsOpen(); }
 
 Bool_t TFile::IsWritable() const { return IsOpen() && fImpl->Writable(); }
 
@@ -406,7 +406,7 @@ void TFile::SetCompressionLevel(Int_t level) {
   int s = fImpl->Header().fCompress;
   fImpl->Header().fCompress = (s / 100) * 100 + level;
 }
-Long64_t TFile::GetEND() const { return fImpl->Header().fEND; }
+Long64_t TFile::GetEND() const { return fImpl->End(); }
 Long64_t TFile::GetSize() const { return fImpl->FileSize(); }
 Int_t TFile::GetVersion() const { return fImpl->Header().fVersion % 1000000; }
 Option_t* TFile::GetOption() const { return fOption.c_str(); }
@@ -504,7 +504,7 @@ void TFile::Save() {
 }
 
 void TFile::Close(Option_t*) {
-  if (!fImpl || !fImpl->GetBackend()) {
+  if (!fImpl || !fImpl->IsOpen()) {
     DeleteOwned();
     return;
   }

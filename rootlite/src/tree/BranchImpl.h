@@ -25,6 +25,29 @@ struct LeafPlan {
   bool isString;
 };
 
+// A branch's baskets queued for writing (implicit MT) and not yet written. Their
+// slots (fBasketSeek, fBasketBytes) and byte counts are filled in when they are, so
+// the branch writes them out before it reads its baskets back, ends a flush, or
+// goes away (their callbacks refer to it).
+class QueuedBaskets {
+ public:
+  void Queued(FileImpl& file) {
+    ++count_;
+    file_ = &file;
+  }
+  // One of them was written, failed or dropped with its file.
+  void Settled() {
+    if (--count_ == 0) file_ = nullptr;
+  }
+  void WriteOut() {
+    if (count_ > 0 && file_) file_->WritePending();
+  }
+
+ private:
+  int count_ = 0;
+  FileImpl* file_ = nullptr;
+};
+
 struct BranchImpl {
   WBuffer writeBuf;                   // the open basket: room for the key header, then the entries
   std::vector<int32_t> writeOffsets;  // entry starts in the open basket (variable-size entries)
@@ -40,9 +63,7 @@ struct BranchImpl {
   std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
   std::vector<LeafPlan> plan;
   std::unique_ptr<BasketReadAhead> readAhead;  // implicit MT: the next baskets, decompressed on the pool
-  // baskets queued for writing (implicit MT) and not yet written
-  int pendingBaskets = 0;
-  FileImpl* pendingFile = nullptr;
+  QueuedBaskets queued;
   bool writeFailed = false;   // a queued basket failed: the next Fill or flush returns -1
   Long64_t flushedBytes = 0;  // bytes of the baskets QueueBaskets queued, once written
   bool flushFailed = false;

@@ -50,8 +50,7 @@ TBranch::TBranch(TTree* tree, const char* name, void* address, const char* leafl
 }
 
 TBranch::~TBranch() {
-  // baskets still queued refer to this branch: they are written first
-  if (fImpl && fImpl->pendingBaskets > 0 && fImpl->pendingFile) fImpl->pendingFile->WritePending();
+  if (fImpl) fImpl->queued.WriteOut();
   fLeaves.Delete();
   fBranches.Delete();
 }
@@ -501,7 +500,7 @@ bool TBranch::LoadBasket(int index) {
   if (index < 0 || index >= fWriteBasket || index >= static_cast<int>(fBasketSeek.size()))
     ThrowFormat("basket %d of branch %s does not exist", index, GetName());
   rootlite::BranchImpl& m = *fImpl;
-  if (m.pendingBaskets > 0) f->Impl().WritePending();  // a basket of this branch still being written
+  m.queued.WriteOut();
   int count = std::min<int>(fWriteBasket, static_cast<int>(std::min(fBasketSeek.size(), fBasketBytes.size())));
   auto place = [this](int i) {
     rootlite::BasketReadAhead::Place p;
@@ -917,16 +916,24 @@ Int_t TBranch::WriteBasket(bool flush) {
     r->header.fDatime = rootlite::DatimeNow();  // dated when serial writing would date it
     r->compress = GetCompressionSettings();
     int slot = fWriteBasket;
-    r->written = [this, slot, flush](int32_t n, const rootlite::KeyHeader& h) {
-      if (--fImpl->pendingBaskets == 0) fImpl->pendingFile = nullptr;
-      if (n < 0) return;  // dropped with its file
-      BasketWritten(slot, n, h.fKeyLen, h.fObjLen, h.fSeekKey, flush);
+    r->written = [this, slot, flush](rootlite::RecordFate fate, const rootlite::KeyHeader& h) {
+      fImpl->queued.Settled();
+      switch (fate) {
+        case rootlite::RecordFate::kWritten:
+          BasketWritten(slot, h.fNbytes, h.fKeyLen, h.fObjLen, h.fSeekKey, flush);
+          break;
+        case rootlite::RecordFate::kFailed:
+          // reported once by the file, as in serial writing, when the basket's turn came
+          (flush ? fImpl->flushFailed : fImpl->writeFailed) = true;
+          break;
+        case rootlite::RecordFate::kDropped:
+          break;
+      }
     };
     fBasketEntry[slot] = first;
     ++fWriteBasket;
     fBasketEntry[fWriteBasket] = fEntries;
-    ++m.pendingBaskets;
-    m.pendingFile = &f->Impl();
+    m.queued.Queued(f->Impl());
     q->Push(std::move(r));
     if (m.writeFailed && !flush) {
       m.writeFailed = false;
@@ -949,11 +956,6 @@ Int_t TBranch::WriteBasket(bool flush) {
 
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
   rootlite::BranchImpl& m = *fImpl;
-  if (nbytes <= 0) {
-    // reported once by the file, as in serial writing, when the basket's turn came
-    (flush ? m.flushFailed : m.writeFailed) = true;
-    return;
-  }
   fBasketBytes[slot] = nbytes;
   fBasketSeek[slot] = seek;
   fTotBytes += keylen + objlen;
@@ -994,7 +996,8 @@ Long64_t TBranch::TakeFlushedBytes() {
 
 Int_t TBranch::FlushBaskets() {
   bool ok = QueueBaskets();
-  if (fImpl->pendingBaskets > 0 && fImpl->pendingFile) fImpl->pendingFile->WritePending();
+  // what the flush queued (of this branch or those below it) is written before it is counted
+  if (TFile* f = fTree ? fTree->GetCurrentFile() : nullptr) f->Impl().WritePending();
   Long64_t n = TakeFlushedBytes();
   return ok && n >= 0 ? static_cast<Int_t>(n) : -1;
 }
