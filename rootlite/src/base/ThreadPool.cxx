@@ -12,22 +12,19 @@ ThreadPool::ThreadPool(unsigned size) : size_(std::max(size, 1u)) {
 
 ThreadPool::~ThreadPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  wake_.SignalAll();
   for (auto& w : workers_) w.join();
   // without workers (size 1) what is queued runs here
   for (;;) {
     Task* t;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (queue_.empty()) break;
-      t = queue_.front();
-      queue_.pop_front();
-      queued_.store(queue_.size(), std::memory_order_relaxed);
-      t->state_ = Task::kRunning;
+      MutexLock lock(mutex_);
+      t = PopQueued();
     }
+    if (!t) break;
     t->Run();
     Finish(*t);
   }
@@ -36,14 +33,23 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::Submit(Task& t) {
   bool wake;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     t.state_ = Task::kQueued;
     queue_.push_back(&t);
     queued_.store(queue_.size(), std::memory_order_relaxed);
     // the workers awake take queued tasks on their own; wake one more only when they cannot keep up
     wake = sleeping_ > 0 && queue_.size() > workers_.size() - sleeping_;
   }
-  if (wake) wake_.notify_one();
+  if (wake) wake_.Signal();
+}
+
+ThreadPool::Task* ThreadPool::PopQueued() {
+  if (queue_.empty()) return nullptr;
+  Task* t = queue_.front();
+  queue_.pop_front();
+  queued_.store(queue_.size(), std::memory_order_relaxed);
+  t->state_ = Task::kRunning;
+  return t;
 }
 
 bool ThreadPool::TakeQueued(Task& t) {
@@ -58,39 +64,41 @@ bool ThreadPool::TakeQueued(Task& t) {
 void ThreadPool::Finish(Task& t) {
   bool waited;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     t.state_ = Task::kDone;
     waited = waiters_ > 0;
   }
-  if (waited) done_.notify_all();
+  if (waited) done_.SignalAll();
+}
+
+void ThreadPool::AwaitDone(Task& t) {
+  ++waiters_;
+  while (t.state_ == Task::kRunning) done_.Wait(mutex_);
+  --waiters_;
 }
 
 void ThreadPool::Wait(Task& t) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (TakeQueued(t)) {
-    lock.unlock();
+    lock.Unlock();
     t.Run();
     Finish(t);
     return;
   }
   // while a worker runs t, this thread takes on what is still queued
-  while (t.state_ == Task::kRunning && !queue_.empty()) {
-    Task* other = queue_.front();
-    queue_.pop_front();
-    queued_.store(queue_.size(), std::memory_order_relaxed);
-    other->state_ = Task::kRunning;
-    lock.unlock();
+  while (t.state_ == Task::kRunning) {
+    Task* other = PopQueued();
+    if (!other) break;
+    lock.Unlock();
     other->Run();
     Finish(*other);
-    lock.lock();
+    lock.Lock();
   }
-  ++waiters_;
-  done_.wait(lock, [&] { return t.state_ != Task::kRunning; });
-  --waiters_;
+  AwaitDone(t);
 }
 
 bool ThreadPool::Cancel(Task& t) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (t.state_ == Task::kQueued) {
     auto it = std::find(queue_.begin(), queue_.end(), &t);
     if (it != queue_.end()) queue_.erase(it);
@@ -98,14 +106,12 @@ bool ThreadPool::Cancel(Task& t) {
     t.state_ = Task::kIdle;
     return true;
   }
-  ++waiters_;
-  done_.wait(lock, [&] { return t.state_ != Task::kRunning; });
-  --waiters_;
+  AwaitDone(t);
   return false;
 }
 
 bool ThreadPool::Done(Task& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return t.state_ == Task::kDone;
 }
 
@@ -115,25 +121,22 @@ void ThreadPool::Work() {
   for (;;) {
     Task* t;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       if (queue_.empty() && !stopping_) {
-        lock.unlock();
+        lock.Unlock();
         const auto until = std::chrono::steady_clock::now() + kSpin;
         while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
           std::this_thread::yield();
-        lock.lock();
+        lock.Lock();
       }
       while (queue_.empty() && !stopping_) {
         ++sleeping_;
-        wake_.wait(lock);
+        wake_.Wait(mutex_);
         --sleeping_;
       }
-      if (queue_.empty()) return;  // stopping, and nothing left to run
-      t = queue_.front();
-      queue_.pop_front();
-      queued_.store(queue_.size(), std::memory_order_relaxed);
-      t->state_ = Task::kRunning;
+      t = PopQueued();
     }
+    if (!t) return;  // stopping, and nothing left to run
     t->Run();
     Finish(*t);
   }

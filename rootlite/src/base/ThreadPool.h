@@ -14,11 +14,11 @@
 #define ROOTLITE_BASE_THREADPOOL_H
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 namespace rootlite {
 
@@ -33,7 +33,7 @@ class ThreadPool {
    private:
     friend class ThreadPool;
     enum State { kIdle, kQueued, kRunning, kDone };
-    State state_ = kIdle;
+    State state_ = kIdle;  // guarded by the pool's mutex_
   };
 
   explicit ThreadPool(unsigned size);
@@ -43,29 +43,32 @@ class ThreadPool {
 
   unsigned Size() const { return size_; }
   // Queues t (which must not be queued or running already).
-  void Submit(Task& t);
+  void Submit(Task& t) ROOTLITE_EXCLUDES(mutex_);
   // Returns once t has run (at once if it was never submitted). While a worker
   // runs t, the caller runs tasks still queued.
-  void Wait(Task& t);
+  void Wait(Task& t) ROOTLITE_EXCLUDES(mutex_);
   // Takes t off the queue if no thread has started it (true); otherwise waits for it (false).
-  bool Cancel(Task& t);
+  bool Cancel(Task& t) ROOTLITE_EXCLUDES(mutex_);
   // True when t has run.
-  bool Done(Task& t);
+  bool Done(Task& t) ROOTLITE_EXCLUDES(mutex_);
 
  private:
-  void Work();
-  bool TakeQueued(Task& t);  // with mutex_ held
-  void Finish(Task& t);
+  void Work() ROOTLITE_EXCLUDES(mutex_);
+  bool TakeQueued(Task& t) ROOTLITE_REQUIRES(mutex_);
+  // The oldest queued task, taken off the queue and marked running (null when none is queued).
+  Task* PopQueued() ROOTLITE_REQUIRES(mutex_);
+  void Finish(Task& t) ROOTLITE_EXCLUDES(mutex_);
+  void AwaitDone(Task& t) ROOTLITE_REQUIRES(mutex_);
 
   unsigned size_;
-  std::mutex mutex_;
-  std::condition_variable wake_;  // workers: a task was queued, or the pool stops
-  std::condition_variable done_;  // waiters: a task finished
-  std::deque<Task*> queue_;
-  std::atomic<size_t> queued_{0};  // queue_.size(), for spinning workers
-  unsigned sleeping_ = 0;          // workers blocked on wake_
-  unsigned waiters_ = 0;           // threads blocked on done_
-  bool stopping_ = false;
+  Mutex mutex_;
+  CondVar wake_;  // workers: a task was queued, or the pool stops
+  CondVar done_;  // waiters: a task finished
+  std::deque<Task*> queue_ ROOTLITE_GUARDED_BY(mutex_);
+  std::atomic<size_t> queued_{0};                  // queue_.size(), for spinning workers
+  unsigned sleeping_ ROOTLITE_GUARDED_BY(mutex_) = 0;  // workers blocked on wake_
+  unsigned waiters_ ROOTLITE_GUARDED_BY(mutex_) = 0;   // threads blocked on done_
+  bool stopping_ ROOTLITE_GUARDED_BY(mutex_) = false;
   std::vector<std::thread> workers_;
 };
 
