@@ -37,13 +37,14 @@ check-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $$(cd $(ASAN_BUILD) && ctest -N -L unit | sed -n 's/^ *Test *#[0-9]*: //p')
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
 
-# ThreadSanitizer: only the libraries and tests of the tree and I/O layers, which
-# run the implicit-MT pool (the rest of the program is single-threaded).
+# ThreadSanitizer: the tests of the tree and I/O layers, which run the implicit-MT pool
+# (the rest of the program is single-threaded), and the three implicit-MT programs end to end.
 TSAN_TESTS := test_implicit_mt test_file test_tree test_tree_mt
+TSAN_PROGRAMS := beamjoin beamjoin-mkrun rootcp
 check-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROOTLITE_TSAN=ON -DROOTLITE_BENCH=OFF -DROOTLITE_JSROOT=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '^(test_implicit_mt|test_file|test_tree|test_tree_mt)$$'
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_PROGRAMS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j $(JOBS) -R '^(test_implicit_mt|test_file|test_tree|test_tree_mt|tsan_programs)$$'
 
 check: test check-asan check-tsan
 
