@@ -17,6 +17,9 @@
 #include "TFriendElement.h"
 #include "TH1.h"
 #include "TH2.h"
+#include "TH3.h"
+#include "TProfile.h"
+#include "TProfile2D.h"
 #include "TROOT.h"
 #include "TTree.h"
 #include "Testing.h"
@@ -266,6 +269,95 @@ TEST_F(TreeDraw, HistogramsAsRootBooksThem) {
   t->SetAlias("r2", "x*x+y*y");
   EXPECT_STREQ(t->GetAlias("r2"), "x*x+y*y");
   ASSERT_EQ(t->Draw("sqrt(r2)", "r2<4", "goff"), t->GetEntries("x*x+y*y<4"));
+}
+
+// "z:y:x" into a TH3F, "prof"/"profs" into a TProfile (y:x) or TProfile2D (z:y:x), with
+// and without a binning, against numpy over the tree as JSROOT reads it.
+TEST_F(TreeDraw, ThreeDimensionsAndProfilesMatchNumpy) {
+  if (testing_rl::RootdumpPath().empty()) GTEST_SKIP() << "rootdump not found";
+  std::string out, err;
+  ASSERT_EQ(testing_rl::RunCommand(std::string(kPython) + " '" HIST3_DRAW_EXPECTED_PY "' '" +
+                                       testing_rl::RootdumpPath() + "' '" + *dir_ / "main.root" + "'",
+                                   &out, &err),
+            0)
+      << err;
+  const nlohmann::json want = nlohmann::json::parse(out);
+  TFile f((*dir_ / "main.root").c_str());
+  auto* t = f.Get<TTree>("T");
+  ASSERT_NE(t, nullptr);
+  auto near = [](double got, double w, const std::string& what) {
+    EXPECT_NEAR(got, w, 1e-9 * std::max(1.0, std::fabs(w))) << what;
+  };
+
+  ASSERT_EQ(t->Draw("x:y:i>>h3(7,-3.5,3.5,4,-2,2,6,-3,3)", "n", "goff"), kEntries - kEntries / 5);
+  auto* h3 = dynamic_cast<TH3F*>(gDirectory->Get("h3"));
+  ASSERT_NE(h3, nullptr);
+  EXPECT_EQ(h3->GetNbinsX(), 7);
+  EXPECT_EQ(h3->GetNbinsZ(), 6);
+  ASSERT_EQ(static_cast<size_t>(h3->GetNcells()), want["h3"].size());
+  for (int c = 0; c < h3->GetNcells(); ++c) near(h3->GetBinContent(c), want["h3"][c], "h3 cell " + std::to_string(c));
+
+  struct P {
+    const char* varexp;
+    const char* sel;
+    const char* option;
+    const char* name;
+    const char* errorOption;
+  } profiles[] = {{"y:x>>p(6,-3,3)", "n>0", "prof goff", "p", ""},
+                  {"y:x>>ps(6,-3,3,1,-1,1)", "n", "profs goff", "ps", "s"},
+                  {"fix[0]:y:x>>p2(3,-3,3,2,-2,2)", "", "prof goff", "p2", ""}};
+  for (const P& c : profiles) {
+    SCOPED_TRACE(c.varexp);
+    ASSERT_GT(t->Draw(c.varexp, c.sel, c.option), 0);
+    auto* h = dynamic_cast<TH1*>(gDirectory->Get(c.name));
+    ASSERT_NE(h, nullptr);
+    const nlohmann::json& w = want[c.name];
+    ASSERT_EQ(static_cast<size_t>(h->GetNcells()), w["mean"].size());
+    if (auto* p1 = dynamic_cast<TProfile*>(h)) {
+      EXPECT_STREQ(p1->GetErrorOption(), c.errorOption);
+      for (int b = 0; b < h->GetNcells(); ++b) near(p1->GetBinEntries(b), w["entries"][b], "entries");
+    } else {
+      auto* p2 = dynamic_cast<TProfile2D*>(h);
+      ASSERT_NE(p2, nullptr) << h->ClassName();
+      for (int b = 0; b < h->GetNcells(); ++b) near(p2->GetBinEntries(b), w["entries"][b], "entries");
+    }
+    for (int b = 0; b < h->GetNcells(); ++b) {
+      near(h->GetBinContent(b), w["mean"][b], "mean of cell " + std::to_string(b));
+      near(h->GetBinError(b), w["error"][b], "error of cell " + std::to_string(b));
+    }
+  }
+
+  // booked by Draw: a 20 x 20 x 20 TH3F over the values' range, the axes titled by column
+  ASSERT_EQ(t->Draw("x:y:i", "", "goff"), kEntries);
+  auto* ht = dynamic_cast<TH3F*>(gDirectory->Get("htemp"));
+  ASSERT_NE(ht, nullptr);
+  EXPECT_EQ(ht->GetNbinsY(), 20);
+  EXPECT_EQ(ht->GetNbinsZ(), 20);
+  EXPECT_STREQ(ht->GetXaxis()->GetTitle(), "i");
+  EXPECT_STREQ(ht->GetYaxis()->GetTitle(), "y");
+  EXPECT_STREQ(ht->GetZaxis()->GetTitle(), "x");
+  EXPECT_DOUBLE_EQ(ht->Integral(), kEntries);  // every value inside the limits found
+  EXPECT_DOUBLE_EQ(ht->GetEntries(), kEntries);
+  // a TProfile of 100 bins, and a TProfile2D of 20 x 20
+  ASSERT_EQ(t->Draw("y:x", "", "prof goff"), kEntries);
+  auto* hp = dynamic_cast<TProfile*>(gDirectory->Get("htemp"));
+  ASSERT_NE(hp, nullptr);
+  EXPECT_EQ(hp->GetNbinsX(), 100);
+  double entries = 0;
+  for (int b = 1; b <= 100; ++b) entries += hp->GetBinEntries(b);
+  EXPECT_DOUBLE_EQ(entries, kEntries);
+  ASSERT_EQ(t->Draw("fix[0]:y:x", "", "prof goff"), kEntries);
+  auto* hp2 = dynamic_cast<TProfile2D*>(gDirectory->Get("htemp"));
+  ASSERT_NE(hp2, nullptr);
+  EXPECT_EQ(hp2->GetNbinsX(), 20);
+  EXPECT_EQ(hp2->GetNbinsY(), 20);
+  double sumk = 0;
+  for (int k = 0; k < kEntries; ++k) sumk += k;
+  EXPECT_NEAR(hp2->GetMean(3), sumk / kEntries, 1e-9);
+  // the values of the rows are kept as for every Draw
+  EXPECT_EQ(t->GetSelectedRows(), kEntries);
+  EXPECT_EQ(t->GetV1()[7], 7.0);
+  EXPECT_DOUBLE_EQ(t->GetV3()[7], 3 * std::sin(7 * 1.3));
 }
 
 TEST_F(TreeDraw, BadExpressionsAreErrors) {

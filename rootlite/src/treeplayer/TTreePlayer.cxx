@@ -17,6 +17,9 @@
 #include "TError.h"
 #include "TH1.h"
 #include "TH2.h"
+#include "TH3.h"
+#include "TProfile.h"
+#include "TProfile2D.h"
 #include "TCollection.h"
 #include "TLeaf.h"
 #include "TROOT.h"
@@ -243,14 +246,6 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
     Error("TTreePlayer::DrawSelect", "too many variables (%d) in \"%s\": at most 4", dim, varexp.c_str());
     return -1;
   }
-  if (dim == 3 && !prof) {
-    Error("TTreePlayer::DrawSelect", "three-dimensional histograms (\"%s\") are not available yet", varexp.c_str());
-    return -1;
-  }
-  if (prof && dim >= 2) {
-    Error("TTreePlayer::DrawSelect", "profiles (option \"prof\") are not available yet");
-    return -1;
-  }
   if (dim == 4) {
     Error("TTreePlayer::DrawSelect", "four variables need a 3D histogram with colours, not available yet");
     return -1;
@@ -282,7 +277,17 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   const rootlite::TreeBindings::ReadPlan colPlan = twoStep ? f.bind->Plan(f.progs[2].UsedSlots())
                                                            : rootlite::TreeBindings::ReadPlan{};
 
-  // the histogram
+  // the histogram: TH1F, TH2F, TH3F, or with "prof" a TProfile (y:x) or TProfile2D (z:y:x)
+  enum Kind { k1D, k2D, k3D, kProfile, kProfile2D };
+  const Kind kind = dim == 1 ? k1D : dim == 2 ? (prof ? kProfile : k2D) : (prof ? kProfile2D : k3D);
+  const int hdim = kind == kProfile ? 1 : kind == kProfile2D ? 2 : dim;  // the histogram's axes
+  const bool isProfile = kind == kProfile || kind == kProfile2D;
+  // the profile's error option: "profs", "profi", "profg"
+  std::string profOption;
+  if (isProfile) {
+    auto at = opt.find("prof");
+    if (at + 4 < opt.size() && std::strchr("sig", opt[at + 4])) profOption = opt.substr(at + 4, 1);
+  }
   const std::string title = sel.size() > 1 ? varexp + " {" + sel + "}" : varexp;
   const bool keep = target.given;
   std::string hname = keep ? target.name : "htemp";
@@ -296,7 +301,11 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
     return -1;
   }
   TH1* oldHist = static_cast<TH1*>(old);
-  if (oldHist && (!keep || !bins.empty() || oldHist->GetDimension() != dim)) {
+  auto sameKind = [&](const TH1* h) {
+    const bool p = h->InheritsFrom("TProfile") || h->InheritsFrom("TProfile2D");
+    return h->GetDimension() == hdim && p == isProfile;
+  };
+  if (oldHist && (!keep || !bins.empty() || !sameKind(oldHist))) {
     delete oldHist;
     oldHist = nullptr;
   }
@@ -305,12 +314,14 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
     if (!target.append) hist->Reset();
     limitsGiven = true;
   }
-  // the binning: ROOT's defaults (100 bins in 1D, 40 x 40 in 2D) and, without
-  // limits, the range of the values (THLimitsFinder)
-  int nb[2] = {dim == 1 ? 100 : 40, 40};
-  double lo[2] = {0, 0}, hi[2] = {0, 0};
-  bool need[2] = {true, true};
-  for (int a = 0; a < dim && a < 2; ++a) {
+  // the binning: ROOT's defaults (100 bins in 1D, 40 x 40 in 2D, 20 x 20 x 20 in 3D, 100
+  // for a profile, 20 x 20 for a 2-D profile) and, without limits, the range of the
+  // values (THLimitsFinder). A profile's last triplet gives the range of its values.
+  const int defaultBins = kind == k1D || kind == kProfile ? 100 : kind == k2D ? 40 : 20;
+  int nb[3] = {defaultBins, defaultBins, defaultBins};
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool need[3] = {true, true, true};
+  for (int a = 0; a < hdim; ++a) {
     size_t k = static_cast<size_t>(a) * 3;
     if (bins.size() > k && bins[k] > 0) nb[a] = static_cast<int>(bins[k]);
     if (bins.size() > k + 2 && bins[k + 1] < bins[k + 2]) {
@@ -319,20 +330,28 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       need[a] = false;
     }
   }
+  double vlo = 0, vhi = 0;  // a profile's value range (none when vlo == vhi)
+  if (isProfile) {
+    size_t k = static_cast<size_t>(hdim) * 3;
+    if (bins.size() > k + 2 && bins[k + 1] < bins[k + 2]) {
+      vlo = bins[k + 1];
+      vhi = bins[k + 2];
+    }
+  }
   // "same" without a binning: the axes of the histogram already in the pad, as ROOT
   if (!hist && same && gPad && bins.empty()) {
     TH1* shown = nullptr;
     if (TList* prims = gPad->GetListOfPrimitives())
       for (TObject* o : *prims)
         if (auto* h = dynamic_cast<TH1*>(o)) {
-          if (h->GetDimension() == dim && (dim == 1 || std::strcmp(h->GetName(), "htemp") == 0)) {
+          if (sameKind(h) && (dim == 1 || std::strcmp(h->GetName(), "htemp") == 0)) {
             shown = h;
             break;
           }
         }
     if (shown) {
-      const TAxis* axes[2] = {shown->GetXaxis(), shown->GetYaxis()};
-      for (int a = 0; a < dim && a < 2; ++a) {
+      const TAxis* axes[3] = {shown->GetXaxis(), shown->GetYaxis(), shown->GetZaxis()};
+      for (int a = 0; a < hdim; ++a) {
         nb[a] = axes[a]->GetNbins();
         lo[a] = axes[a]->GetXmin();
         hi[a] = axes[a]->GetXmax();
@@ -340,7 +359,7 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       }
     }
   }
-  if (!hist && !need[0] && (dim == 1 || !need[1])) limitsGiven = true;
+  if (!hist && !need[0] && (hdim < 2 || !need[1]) && (hdim < 3 || !need[2])) limitsGiven = true;
 
   // values: the columns in the tree's order (y:x gives v1 = y)
   const Long64_t estimate = std::max<Long64_t>(fTree->GetEstimate(), 1);
@@ -355,9 +374,22 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   // until the histogram is booked, its rows wait in fVal and fW (at most `estimate` of them)
   const std::vector<std::vector<double>>& pending = fVal;
   const std::vector<double>& pendingW = fW;
+  // one row (columns in the tree's order) into the histogram
+  auto fill = [&](const double* v, double w) {
+    switch (kind) {
+      case k1D:
+        if (w == 1) hist->Fill(v[0]);
+        else hist->Fill(v[0], w);
+        break;
+      case k2D: static_cast<TH2*>(hist)->Fill(v[1], v[0], w); break;
+      case k3D: static_cast<TH3*>(hist)->Fill(v[2], v[1], v[0], w); break;
+      case kProfile: static_cast<TProfile*>(hist)->Fill(v[1], v[0], w); break;
+      case kProfile2D: static_cast<TProfile2D*>(hist)->Fill(v[2], v[1], v[0], w); break;
+    }
+  };
   auto makeHist = [&]() {
     // limits from the rows so far
-    for (int a = 0; a < dim; ++a) {
+    for (int a = 0; a < hdim; ++a) {
       int col = dim - 1 - a;  // axis a (x first) is the last column
       if (!need[a] || hist) continue;
       double mn = 0, mx = 0;
@@ -370,8 +402,20 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       rootlite::NiceAxisLimits(nb[a], mn, mx, prog.IsInteger(col), nb[a], lo[a], hi[a]);
     }
     if (!hist) {
-      if (dim == 1) hist = new TH1F(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0]);
-      else hist = new TH2F(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0], nb[1], lo[1], hi[1]);
+      switch (kind) {
+        case k1D: hist = new TH1F(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0]); break;
+        case k2D: hist = new TH2F(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0], nb[1], lo[1], hi[1]); break;
+        case k3D:
+          hist = new TH3F(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0], nb[1], lo[1], hi[1], nb[2], lo[2], hi[2]);
+          break;
+        case kProfile:
+          hist = new TProfile(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0], vlo, vhi, profOption.c_str());
+          break;
+        case kProfile2D:
+          hist = new TProfile2D(hname.c_str(), title.c_str(), nb[0], lo[0], hi[0], nb[1], lo[1], hi[1], vlo, vhi,
+                                profOption.c_str());
+          break;
+      }
       hist->SetLineColor(fTree->GetLineColor());
       hist->SetLineWidth(fTree->GetLineWidth());
       hist->SetLineStyle(fTree->GetLineStyle());
@@ -382,18 +426,17 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       hist->SetMarkerSize(fTree->GetMarkerSize());
       if (!keep) {
         hist->GetXaxis()->SetTitle(cols[dim - 1].c_str());
-        if (dim == 2) {
-          hist->GetYaxis()->SetTitle(cols[0].c_str());
-          hist->SetBit(TH1::kNoStats);
-        }
+        if (dim >= 2) hist->GetYaxis()->SetTitle(cols[dim - 2].c_str());
+        if (dim == 3) hist->GetZaxis()->SetTitle(cols[0].c_str());
+        if (kind == k2D || kind == k3D) hist->SetBit(TH1::kNoStats);
         hist->SetBit(TObject::kCanDelete);
         if (!goff) hist->SetDirectory(nullptr);
       }
-      if (opt.find('e') != std::string::npos && hist->GetSumw2N() == 0) hist->Sumw2();
+      if (!isProfile && opt.find('e') != std::string::npos && hist->GetSumw2N() == 0) hist->Sumw2();
     }
     for (size_t r = 0; r < pendingW.size(); ++r) {
-      if (dim == 1) hist->Fill(pending[0][r], pendingW[r]);
-      else static_cast<TH2*>(hist)->Fill(pending[1][r], pending[0][r], pendingW[r]);
+      const double row[3] = {pending[0][r], dim > 1 ? pending[1][r] : 0, dim > 2 ? pending[2][r] : 0};
+      fill(row, pendingW[r]);
     }
   };
   if (limitsGiven && !hist) makeHist();
@@ -434,14 +477,7 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
       }
       ++rows;
       if (hist) {
-        if (w == 1) {
-          if (dim == 1) hist->Fill(out[0]);
-          else hist->Fill(out[1], out[0]);
-        } else if (dim == 1) {
-          hist->Fill(out[0], w);
-        } else {
-          static_cast<TH2*>(hist)->Fill(out[1], out[0], w);
-        }
+        fill(out.data(), w);
       } else {
         if (rows >= estimate) makeHist();
       }
