@@ -18,6 +18,7 @@
 #include "TH1.h"
 #include "TH2.h"
 #include "TH3.h"
+#include "TH3D.h"
 #include "TProfile.h"
 #include "TProfile2D.h"
 #include "TROOT.h"
@@ -326,6 +327,20 @@ TEST_F(TreeDraw, ThreeDimensionsAndProfilesMatchNumpy) {
       near(h->GetBinError(b), w["error"][b], "error of cell " + std::to_string(b));
     }
   }
+
+  // Project into histograms booked by the user: a TProfile is filled as a profile, a TH3D
+  // as a 3-D histogram (the same numbers as Draw's own)
+  auto* up = new TProfile("up", "user profile", 6, -3, 3);
+  ASSERT_EQ(t->Project("up", "y:x", "n>0"), kEntries - kEntries / 5);
+  EXPECT_EQ(gDirectory->Get("up"), up);
+  for (int b = 0; b < up->GetNcells(); ++b) {
+    near(up->GetBinContent(b), want["p"]["mean"][b], "projected profile mean");
+    near(up->GetBinError(b), want["p"]["error"][b], "projected profile error");
+  }
+  auto* u3 = new TH3D("u3", "user 3-D", 7, -3.5, 3.5, 4, -2, 2, 6, -3, 3);
+  ASSERT_GT(t->Project("u3", "x:y:i", "n"), 0);
+  EXPECT_EQ(gDirectory->Get("u3"), u3);
+  for (int c = 0; c < u3->GetNcells(); ++c) near(u3->GetBinContent(c), want["h3"][c], "projected h3 cell");
 
   // booked by Draw: a 20 x 20 x 20 TH3F over the values' range, the axes titled by column
   ASSERT_EQ(t->Draw("x:y:i", "", "goff"), kEntries);

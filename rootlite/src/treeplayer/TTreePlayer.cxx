@@ -277,17 +277,6 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
   const rootlite::TreeBindings::ReadPlan colPlan = twoStep ? f.bind->Plan(f.progs[2].UsedSlots())
                                                            : rootlite::TreeBindings::ReadPlan{};
 
-  // the histogram: TH1F, TH2F, TH3F, or with "prof" a TProfile (y:x) or TProfile2D (z:y:x)
-  enum Kind { k1D, k2D, k3D, kProfile, kProfile2D };
-  const Kind kind = dim == 1 ? k1D : dim == 2 ? (prof ? kProfile : k2D) : (prof ? kProfile2D : k3D);
-  const int hdim = kind == kProfile ? 1 : kind == kProfile2D ? 2 : dim;  // the histogram's axes
-  const bool isProfile = kind == kProfile || kind == kProfile2D;
-  // the profile's error option: "profs", "profi", "profg"
-  std::string profOption;
-  if (isProfile) {
-    auto at = opt.find("prof");
-    if (at + 4 < opt.size() && std::strchr("sig", opt[at + 4])) profOption = opt.substr(at + 4, 1);
-  }
   const std::string title = sel.size() > 1 ? varexp + " {" + sel + "}" : varexp;
   const bool keep = target.given;
   std::string hname = keep ? target.name : "htemp";
@@ -299,6 +288,21 @@ Long64_t TTreePlayer::DrawSelect(const char* varexp0, const char* selection, Opt
     Error("TTreePlayer::DrawSelect", "an object of class %s has the same name as the requested histogram (%s)",
           old->ClassName(), hname.c_str());
     return -1;
+  }
+  // the histogram: TH1F, TH2F, TH3F, or with "prof" a TProfile (y:x) or TProfile2D (z:y:x);
+  // a profile already booked under the target's name is filled as one, as ROOT does
+  const bool intoProfile = keep && bins.empty() && old &&
+                           ((dim == 2 && old->InheritsFrom("TProfile")) || (dim == 3 && old->InheritsFrom("TProfile2D")));
+  enum Kind { k1D, k2D, k3D, kProfile, kProfile2D };
+  const bool asProfile = prof || intoProfile;
+  const Kind kind = dim == 1 ? k1D : dim == 2 ? (asProfile ? kProfile : k2D) : (asProfile ? kProfile2D : k3D);
+  const int hdim = kind == kProfile ? 1 : kind == kProfile2D ? 2 : dim;  // the histogram's axes
+  const bool isProfile = kind == kProfile || kind == kProfile2D;
+  // the profile's error option: "profs", "profi", "profg"
+  std::string profOption;
+  if (prof) {
+    auto at = opt.find("prof");
+    if (at + 4 < opt.size() && std::strchr("sig", opt[at + 4])) profOption = opt.substr(at + 4, 1);
   }
   TH1* oldHist = static_cast<TH1*>(old);
   auto sameKind = [&](const TH1* h) {
