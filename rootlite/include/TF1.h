@@ -78,6 +78,8 @@ class TF1 : public TFormula, public TAttLine, public TAttFill, public TAttMarker
   Double_t GetChisquare() const { return fChisquare; }
   void SetChisquare(Double_t chi2) { fChisquare = chi2; }
   Int_t GetNDF() const;
+  // The chi-square probability of the fit, TMath::Prob(GetChisquare(), GetNDF()).
+  Double_t GetProb() const;
   void SetNDF(Int_t ndf) { fNDF = ndf; }
   Int_t GetNumberFitPoints() const { return fNpfits; }
   void SetNumberFitPoints(Int_t npfits) { fNpfits = npfits; }

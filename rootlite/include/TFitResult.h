@@ -18,7 +18,9 @@ class TFitResult {
   Bool_t IsValid() const { return fValid; }
   Bool_t IsEmpty() const { return fParams.empty(); }
   Double_t Chi2() const { return fChi2; }
-  Double_t MinFcnValue() const { return fChi2; }
+  // The objective's minimum: the chi-square, or for a likelihood fit the negative
+  // log-likelihood ratio (half of Chi2(), which is Baker and Cousins' 2 NLL).
+  Double_t MinFcnValue() const { return fMinFcn; }
   Int_t Ndf() const { return fNdf; }
   // The chi-square probability of the fit (TMath::Prob(Chi2(), Ndf())).
   Double_t Prob() const;
@@ -36,6 +38,12 @@ class TFitResult {
     Int_t n = NPar();
     return (i >= 0 && j >= 0 && i < n && j < n) ? fCovariance[i * n + j] : 0;
   }
+  // MINOS errors (option "E"): the lower (negative) and upper distances to where the
+  // objective minimised over the other parameters rises by one standard deviation; the
+  // parabolic error where MINOS did not run for the parameter.
+  Bool_t HasMinosError(Int_t i) const { return i >= 0 && i < static_cast<Int_t>(fMinosValid.size()) && fMinosValid[i]; }
+  Double_t LowerError(Int_t i) const { return i >= 0 && i < static_cast<Int_t>(fLower.size()) ? fLower[i] : -ParError(i); }
+  Double_t UpperError(Int_t i) const { return i >= 0 && i < static_cast<Int_t>(fUpper.size()) ? fUpper[i] : ParError(i); }
   // One block of text like ROOT's FitResult::Print.
   void Print(Option_t* option = "") const;
 
@@ -51,6 +59,9 @@ class TFitResult {
   std::vector<Double_t> fCovariance;
   std::vector<std::string> fNames;
   Int_t fNfree = -1;  // parameters not fixed (-1: all)
+  Double_t fMinFcn = 0;
+  std::vector<Double_t> fLower, fUpper;  // MINOS, empty without option E
+  std::vector<bool> fMinosValid;
 
  private:
   static Double_t At(const std::vector<Double_t>& v, Int_t i) {

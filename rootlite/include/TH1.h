@@ -180,14 +180,21 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   TObject* FindObject(const char* name) const { return fFunctions ? fFunctions->FindObject(name) : nullptr; }
   void RecursiveRemove(TObject* obj) override;
 
-  // Least-squares fit of f1 to the bins of the axis range (ROOT's default chi-square
-  // fit). Options: "R" restricts the bins to the function range, "Q" quiet, "V"
-  // verbose, "N" does not store the function, "0" stores it without drawing, "+" adds it
-  // to the functions already stored, "B" keeps the seeds of built-in functions, "W"/"WW"
-  // sets all errors to 1 (non-empty/all bins), "S" (a result is always attached).
-  // Bins with zero error are left out; errors are sqrt(content) unless Sumw2 is set.
-  // xxmin < xxmax restricts the fit range explicitly. Returns the fit status, or -1
-  // ("Fit data is empty", function untouched) when no bin remains.
+  // Fit of f1 to the bins of the axis range (a TH2 with a TF2 of x and y): ROOT's
+  // chi-square fit, or with "L" the Poisson likelihood (Baker and Cousins' ratio; empty
+  // bins count; GetChisquare then gives 2 NLL as ROOT reports it). Options: "R" restricts
+  // the bins to the function range, "Q" quiet, "V" verbose, "N" does not store the
+  // function, "0" stores it without drawing, "+" adds it to the functions already stored,
+  // "B" keeps the user's seeds of built-in functions (otherwise seeded from the data as
+  // ROOT does), "W"/"WW" sets all errors to 1 (non-empty/all bins), "I" fits the function's
+  // mean over each bin, "E" adds MINOS errors (TFitResult::LowerError/UpperError), "M"
+  // searches for a lower minimum, "S" (a result is always attached; so are "G", "C", "F").
+  // Parameters fixed (FixParameter) or limited (SetParLimits) as in ROOT, with Minuit's
+  // transformations. An unknown option letter, or "U", "WL", "LL", is one error and
+  // nothing changes. Bins with zero error are left out of chi-square fits; errors are
+  // sqrt(content) unless Sumw2 is set. xxmin < xxmax restricts the fit range explicitly.
+  // Returns the fit status, or -1 ("Fit data is empty", function untouched) when no bin
+  // remains.
   virtual TFitResultPtr Fit(TF1* f1, Option_t* option = "", Option_t* goption = "", Double_t xxmin = 0,
                             Double_t xxmax = 0);
   // Fits the function of that name ("gaus" is created when needed, as ROOT does).

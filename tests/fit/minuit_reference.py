@@ -3,7 +3,15 @@
 
 Input (a file named on the command line, or stdin): one case or a list of cases,
   {"name": "...", "model": "gaus", "points": [[x, y, ey], ...], "init": [p0, p1, p2]}
-  (optionally "fixed": [indices of parameters fixed at their init values])
+  optionally with
+    "fixed": [indices of parameters fixed at their init values],
+    "limits": [null or [lo, hi] per parameter; lo or hi null for one side],
+    "cost": "chi2" (default) or "poisson": Baker and Cousins' binned negative
+        log-likelihood sum(f - y + y log(y/f)) with error definition 0.5 (ey unused),
+    "integral": true: points are [xlo, xhi, y, ey] and the model is its mean over the bin,
+    "dim": 2: points are [x, y, value, error] (or [xlo, xhi, ylo, yhi, value, error] with
+        "integral") and the model a function of x and y,
+    "minos": true: also MINOS errors ("minos_lower", "minos_upper"; null where invalid).
 Output (stdout): a JSON list, one entry per case:
   name, params, errors, covariance, fval, edm, valid, accurate, made_pos_def, nfcn:
       MIGRAD with a tight tolerance (1e-9), repeated from its own end point while chi2
@@ -48,6 +56,25 @@ def pol(x, p):
     return sum(c * x ** i for i, c in enumerate(p))
 
 
+ERF = np.vectorize(__import__("math").erf) if np is not None else None
+
+
+def gaus_mean(lo, hi, p):
+    """The mean of gaus over [lo, hi] (closed form with erf)."""
+    s = p[2] * np.sqrt(2.0)
+    return p[0] * p[2] * np.sqrt(np.pi / 2) * (ERF((hi - p[1]) / s) - ERF((lo - p[1]) / s)) / (hi - lo)
+
+
+def xygaus(x, y, p):
+    return p[0] * np.exp(-0.5 * ((x - p[1]) / p[2]) ** 2 - 0.5 * ((y - p[3]) / p[4]) ** 2)
+
+
+def bigaus(x, y, p):
+    u, v, r = (x - p[1]) / p[2], (y - p[3]) / p[4], p[5]
+    c = 1 - r * r
+    return p[0] * np.exp(-(u * u - 2 * r * u * v + v * v) / (2 * c)) / (2 * np.pi * p[2] * p[4] * np.sqrt(c))
+
+
 # The formulas of TF1 by ROOT's definitions; "npar" models take the parameter count from init.
 MODELS = {
     "gaus": (gaus, ("Constant", "Mean", "Sigma")),
@@ -56,7 +83,55 @@ MODELS = {
     "gaus(0)+pol0(3)": (lambda x, p: gaus(x, p) + p[3], None),
     "gaus(0)+pol1(3)": (lambda x, p: gaus(x, p) + p[3] + p[4] * x, None),
     "[norm]*exp(-x/[tau])": (lambda x, p: p[0] * np.exp(-x / p[1]), ("norm", "tau")),
+    "[0]*exp(-x/[1])+[2]": (lambda x, p: p[0] * np.exp(-x / p[1]) + p[2], None),
 }
+# Bin means (option I) and functions of x and y.
+INTEGRAL_MODELS = {
+    "gaus": (gaus_mean, ("Constant", "Mean", "Sigma")),
+    "pol": (lambda lo, hi, p: sum(c * (hi ** (i + 1) - lo ** (i + 1)) / (i + 1) for i, c in enumerate(p)) / (hi - lo),
+            None),
+}
+MODELS_2D = {
+    "xygaus": (xygaus, ("Constant", "MeanX", "SigmaX", "MeanY", "SigmaY")),
+    "bigaus": (bigaus, ("Constant", "MeanX", "SigmaX", "MeanY", "SigmaY", "Rho")),
+}
+
+
+def make_cost(case):
+    """The objective of a case: (function of p, error definition, parameter names)."""
+    cols = np.asarray(case["points"], dtype=float)
+    integral, dim = case.get("integral", False), case.get("dim", 1)
+    if dim == 2:
+        model, names = MODELS_2D[case["model"]]
+        x, y, v, e = cols[:, 0], cols[:, 1], cols[:, 2], cols[:, 3]
+        f = lambda p: model(x, y, p)
+    elif integral:
+        model, names = INTEGRAL_MODELS[case["model"]]
+        lo, hi, v, e = cols[:, 0], cols[:, 1], cols[:, 2], cols[:, 3]
+        f = lambda p: model(lo, hi, p)
+    else:
+        model, names = MODELS[case["model"]]
+        x, v, e = cols[:, 0], cols[:, 1], cols[:, 2]
+        f = lambda p: model(x, p)
+    if case.get("cost", "chi2") == "poisson":
+        def nll(p):
+            with np.errstate(all="ignore"):
+                fv = f(p)
+                if np.any(fv[v > 0] <= 0) or np.any(fv < 0):
+                    return 1e300
+                t = fv - v
+                pos = v > 0
+                t[pos] += v[pos] * np.log(v[pos] / fv[pos])
+                s = float(np.sum(t))
+            return s if np.isfinite(s) else 1e300
+        return nll, Minuit.LIKELIHOOD, names
+
+    def chi2(p):
+        with np.errstate(all="ignore"):
+            r = (v - f(p)) / e
+            s = float(np.sum(r * r))
+        return s if np.isfinite(s) else 1e300
+    return chi2, Minuit.LEAST_SQUARES, names
 
 
 def make_chi2(model, pts):
@@ -71,13 +146,16 @@ def make_chi2(model, pts):
     return chi2
 
 
-def migrad_hesse(chi2, init, names, tol, repeat, fixed=()):
+def migrad_hesse(chi2, init, names, tol, repeat, fixed=(), errordef=None, limits=None):
     """MIGRAD (strategy 1, error definition 1) repeated from its own end point while
     chi2 still drops, at most `repeat` times, then HESSE. `fixed`: indices of fixed parameters."""
     m = Minuit(chi2, init, name=names)
     for i in fixed:
         m.fixed[i] = True
-    m.errordef = Minuit.LEAST_SQUARES
+    for i, lim in enumerate(limits or []):
+        if lim is not None:
+            m.limits[i] = (-np.inf if lim[0] is None else lim[0], np.inf if lim[1] is None else lim[1])
+    m.errordef = Minuit.LEAST_SQUARES if errordef is None else errordef
     m.strategy = 1
     m.tol = tol
     m.migrad()
@@ -107,9 +185,28 @@ def summary(m):
 
 
 def fit(case):
+    init = np.asarray(case["init"], dtype=float)
+    if "cost" in case or "limits" in case or "integral" in case or "dim" in case or "minos" in case:
+        cost, errordef, names = make_cost(case)
+        if names is None:
+            names = tuple(f"p{i}" for i in range(len(init)))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            m = migrad_hesse(cost, init, names, 1e-9, 5, case.get("fixed", []), errordef, case.get("limits"))
+            out = summary(m)
+            if case.get("minos"):
+                m.minos()
+                lower, upper = [], []
+                for i, n in enumerate(names):
+                    me = m.merrors[n] if n in m.merrors else None
+                    ok = me is not None and me.is_valid
+                    lower.append(float(me.lower) if ok else None)
+                    upper.append(float(me.upper) if ok else None)
+                out["minos_lower"], out["minos_upper"] = lower, upper
+        out["name"] = case.get("name", "")
+        return out
     model, names = MODELS[case.get("model", "gaus")]
     pts = np.asarray(case["points"], dtype=float).reshape(-1, 3)
-    init = np.asarray(case["init"], dtype=float)
     if names is None:
         names = tuple(f"p{i}" for i in range(len(init)))
     chi2 = make_chi2(model, pts)

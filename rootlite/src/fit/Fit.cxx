@@ -72,6 +72,41 @@ double Chi2(const Model& model, std::span<const Point> points, const double* p) 
 
 namespace {
 
+// One point's share of the Poisson objective, 2 (f - y + y ln(y/f)), written with log1p so
+// that it stays accurate where f is close to y; NaN outside the domain (f <= 0 with y > 0).
+double PoissonTerm(double y, double f) {
+  if (y > 0) {
+    if (!(f > 0)) return std::numeric_limits<double>::quiet_NaN();
+    const double u = (f - y) / y;
+    return 2 * y * (u - std::log1p(u));
+  }
+  return f >= 0 ? 2 * f : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+double ObjectiveValue(const Model& model, std::span<const Point> points, const double* p, Objective objective) {
+  if (objective == Objective::kChi2) return Chi2(model, points, p);
+  double sum = 0;
+  for (const Point& pt : points) sum += PoissonTerm(pt.y, model.Evaluate(pt.x, p, nullptr, nullptr));
+  return sum;
+}
+
+namespace {
+
+// A point's residual r (the objective is the sum of r^2) and dr/df.
+double Residual(Objective obj, const Point& pt, double f) {
+  if (obj == Objective::kChi2) return (f - pt.y) / pt.ey;
+  const double d = PoissonTerm(pt.y, f);
+  return f >= pt.y ? std::sqrt(d) : -std::sqrt(d);
+}
+double ResidualSlope(Objective obj, const Point& pt, double f, double r) {
+  if (obj == Objective::kChi2) return 1 / pt.ey;
+  // dr/df = (1 - y/f) / r, which tends to sqrt(y)/f where f meets y
+  if (pt.y > 0 && std::fabs(f - pt.y) < 1e-6 * pt.y) return std::sqrt(pt.y) / f;
+  return r != 0 ? (1 - pt.y / f) / r : 0;
+}
+
 // Stands in for a residual that is not finite, so that the trust region rejects the step.
 constexpr double kHugeResidual = 1e150;
 constexpr std::size_t kMaxIterations = 1000;
@@ -88,6 +123,7 @@ struct Problem {
   const Model& model;
   std::span<const Point> points;
   std::size_t npar;
+  Objective obj;
   std::vector<double> p, grad;  // scratch
 
   // Copies x into p; false when p is not finite or outside the model's domain.
@@ -104,7 +140,7 @@ int ResidualF(const gsl_vector* x, void* data, gsl_vector* f) {
   const bool ok = pr.Load(x);
   for (std::size_t k = 0; k < pr.points.size(); ++k) {
     const Point& pt = pr.points[k];
-    double r = ok ? (pr.model.Evaluate(pt.x, pr.p.data(), nullptr, nullptr) - pt.y) / pt.ey : kHugeResidual;
+    double r = ok ? Residual(pr.obj, pt, pr.model.Evaluate(pt.x, pr.p.data(), nullptr, nullptr)) : kHugeResidual;
     if (!std::isfinite(r) || std::fabs(r) > kHugeResidual) r = kHugeResidual;
     gsl_vector_set(f, k, r);
   }
@@ -119,9 +155,13 @@ int ResidualDf(const gsl_vector* x, void* data, gsl_matrix* J) {
   bool nonzero = false;
   for (std::size_t k = 0; k < pr.points.size(); ++k) {
     const Point& pt = pr.points[k];
-    if (ok) pr.model.Evaluate(pt.x, pr.p.data(), pr.grad.data(), nullptr);
+    double slope = 0;
+    if (ok) {
+      const double f = pr.model.Evaluate(pt.x, pr.p.data(), pr.grad.data(), nullptr);
+      slope = pr.obj == Objective::kChi2 ? 0 : ResidualSlope(pr.obj, pt, f, Residual(pr.obj, pt, f));
+    }
     for (std::size_t j = 0; j < pr.npar; ++j) {
-      double v = ok ? pr.grad[j] / pt.ey : 0.0;
+      double v = ok ? (pr.obj == Objective::kChi2 ? pr.grad[j] / pt.ey : slope * pr.grad[j]) : 0.0;
       if (!std::isfinite(v)) v = 0.0;
       nonzero = nonzero || v != 0.0;
       gsl_matrix_set(J, k, j, v);
@@ -137,7 +177,7 @@ struct Local {
   bool finite = false;
 };
 
-Local Evaluate(const Model& model, std::span<const Point> points, const std::vector<double>& p) {
+Local Evaluate(const Model& model, std::span<const Point> points, const std::vector<double>& p, Objective obj) {
   const std::size_t n = p.size();
   Local L;
   L.b.assign(n, 0.0);
@@ -145,12 +185,22 @@ Local Evaluate(const Model& model, std::span<const Point> points, const std::vec
   std::vector<double> g(n), h(n * n);
   for (const Point& pt : points) {
     const double f = model.Evaluate(pt.x, p.data(), g.data(), h.data());
-    const double w = 1.0 / (pt.ey * pt.ey);
-    const double d = f - pt.y;
-    L.chi2 += d * d * w;
+    if (obj == Objective::kChi2) {
+      const double w = 1.0 / (pt.ey * pt.ey);
+      const double d = f - pt.y;
+      L.chi2 += d * d * w;
+      for (std::size_t i = 0; i < n; ++i) {
+        L.b[i] += d * w * g[i];
+        for (std::size_t j = 0; j <= i; ++j) L.A[i * n + j] += w * (g[i] * g[j] + d * h[i * n + j]);
+      }
+      continue;
+    }
+    // half the first and second derivatives of the Poisson term in f
+    L.chi2 += PoissonTerm(pt.y, f);
+    const double d1 = 1 - pt.y / f, d2 = pt.y / (f * f);
     for (std::size_t i = 0; i < n; ++i) {
-      L.b[i] += d * w * g[i];
-      for (std::size_t j = 0; j <= i; ++j) L.A[i * n + j] += w * (g[i] * g[j] + d * h[i * n + j]);
+      L.b[i] += d1 * g[i];
+      for (std::size_t j = 0; j <= i; ++j) L.A[i * n + j] += d2 * g[i] * g[j] + d1 * h[i * n + j];
     }
   }
   for (std::size_t i = 0; i < n; ++i)
@@ -227,9 +277,12 @@ bool CovarianceFromA(const std::vector<double>& A, std::size_t n, std::vector<do
 // because its first second derivatives agree with MIGRAD's). Returns false when a second
 // derivative stays exactly zero (Minuit: "2nd derivative zero", HESSE fails).
 bool HesseMatrix(const Model& model, std::span<const Point> points, const std::vector<double>& p,
-                 const std::vector<double>& A, std::vector<double>& H) {
+                 const std::vector<double>& A, std::vector<double>& H, Objective obj) {
   const std::size_t n = p.size();
   const double eps2 = kMinuitEps2;
+  auto Chi2 = [obj](const Model& m, std::span<const Point> pts, const double* q) {
+    return ObjectiveValue(m, pts, q, obj);
+  };
   const double f0 = Chi2(model, points, p.data());
   const double dfmin = 8 * eps2 * (std::fabs(f0) + 1);
   const double vrysml = 8 * kMinuitEps * kMinuitEps;
@@ -280,12 +333,12 @@ bool AllFinite(std::span<const double> v) {
 }
 
 // Newton steps with the analytic full Hessian, each halved until chi2 does not increase.
-int Polish(const Model& model, std::span<const Point> points, std::vector<double>& p) {
+int Polish(const Model& model, std::span<const Point> points, std::vector<double>& p, Objective obj) {
   const std::size_t n = p.size();
   int steps = 0;
   std::vector<double> cov, trial(n), dp(n);
   for (int it = 0; it < kMaxNewtonSteps; ++it) {
-    const Local L = Evaluate(model, points, p);
+    const Local L = Evaluate(model, points, p, obj);
     if (!L.finite || !CovarianceFromA(L.A, n, cov)) break;
     // cov = A^-1, so the Newton step is -cov b; it predicts a decrease of b^T cov b.
     bool negligible = true;
@@ -308,7 +361,7 @@ int Polish(const Model& model, std::span<const Point> points, std::vector<double
     for (double t = 1; t > 1.0 / 512; t *= 0.5) {
       for (std::size_t i = 0; i < n; ++i) trial[i] = p[i] + t * dp[i];
       if (!AllFinite(trial) || !model.InDomain(trial.data())) continue;
-      const double c = Chi2(model, points, trial.data());
+      const double c = ObjectiveValue(model, points, trial.data(), obj);
       if (std::isfinite(c) && c <= allowed) {
         accepted = true;
         break;
@@ -321,9 +374,8 @@ int Polish(const Model& model, std::span<const Point> points, std::vector<double
   return steps;
 }
 
-}  // namespace
-
-Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<const double> init) {
+// The fit of all the model's parameters (Chi2Fit's description, for either objective).
+Result Core(const Model& model, std::span<const Point> points, std::span<const double> init, Objective obj) {
   const std::size_t npar = model.NPar();
   Result r;
   r.params.assign(npar, 0.0);
@@ -339,7 +391,8 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
   }
   bool good = npar > 0 && init.size() == npar && AllFinite(init);
   for (const Point& pt : points)
-    good = good && std::isfinite(pt.x) && std::isfinite(pt.y) && std::isfinite(pt.ey) && pt.ey > 0;
+    good = good && std::isfinite(pt.x) && std::isfinite(pt.y) &&
+           (obj == Objective::kChi2 ? std::isfinite(pt.ey) && pt.ey > 0 : pt.y >= 0);
   if (!good) {
     r.status = kBadInput;
     return r;
@@ -362,7 +415,7 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
   // Trust-region Levenberg-Marquardt with More's scaling and a QR solver (geodesic
   // acceleration costs more per iteration than it saves on these fits; the Newton polish
   // below finishes the convergence).
-  Problem pr{model, points, npar, std::vector<double>(npar), std::vector<double>(npar)};
+  Problem pr{model, points, npar, obj, std::vector<double>(npar), std::vector<double>(npar)};
   gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
   params.trs = gsl_multifit_nlinear_trs_lm;
   params.scale = gsl_multifit_nlinear_scale_more;
@@ -400,14 +453,14 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
   const bool hitLimit = gslIterations >= kMaxIterations;
 
   const bool usable = started && AllFinite(p) && model.InDomain(p.data());
-  const int newton = usable ? Polish(model, points, p) : 0;
+  const int newton = usable ? Polish(model, points, p, obj) : 0;
   r.params = p;
   r.iterations = static_cast<int>(gslIterations) + newton;
-  const Local L = usable ? Evaluate(model, points, p) : Local{};
+  const Local L = usable ? Evaluate(model, points, p, obj) : Local{};
   if (!usable || !L.finite) {
     // Not started: the model's derivatives vanish at every point (Minuit: "all derivatives
     // are zero"); or chi2 is not finite at the end point.
-    r.chi2 = AllFinite(p) && model.InDomain(p.data()) ? Chi2(model, points, p.data())
+    r.chi2 = AllFinite(p) && model.InDomain(p.data()) ? ObjectiveValue(model, points, p.data(), obj)
                                                       : std::numeric_limits<double>::quiet_NaN();
     r.edm = std::numeric_limits<double>::quiet_NaN();
     r.status = kFailed;
@@ -421,7 +474,7 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
   std::vector<double> H;
   bool posdef = exactPosdef;
   r.status = kOk;
-  if (HesseMatrix(model, points, p, L.A, H)) {
+  if (HesseMatrix(model, points, p, L.A, H, obj)) {
     posdef = CovarianceFromHessian(std::move(H), npar, r.covariance);
   } else {
     r.covariance = exact;
@@ -432,6 +485,257 @@ Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<cons
   if (!posdef && r.status == kOk) r.status = kMadePosDef;
   if (!(r.edm <= kEdmMax)) r.status = hitLimit ? kIterationLimit : kAboveMaxEdm;
   r.valid = r.status == kOk || r.status == kMadePosDef;
+  return r;
+}
+
+// Minuit's transformations between a limited parameter p and its internal q.
+double ToExternal(const Limits& l, double q) {
+  if (l.lower && l.upper) return l.lo + 0.5 * (l.hi - l.lo) * (std::sin(q) + 1);
+  if (l.lower) return l.lo - 1 + std::sqrt(q * q + 1);
+  if (l.upper) return l.hi + 1 - std::sqrt(q * q + 1);
+  return q;
+}
+double Slope(const Limits& l, double q) {
+  if (l.lower && l.upper) return 0.5 * (l.hi - l.lo) * std::cos(q);
+  if (l.lower) return q / std::sqrt(q * q + 1);
+  if (l.upper) return -q / std::sqrt(q * q + 1);
+  return 1;
+}
+double Curvature(const Limits& l, double q) {
+  if (l.lower && l.upper) return -0.5 * (l.hi - l.lo) * std::sin(q);
+  if (l.lower) return 1 / std::pow(q * q + 1, 1.5);
+  if (l.upper) return -1 / std::pow(q * q + 1, 1.5);
+  return 0;
+}
+double ToInternal(const Limits& l, double p) {
+  if (l.lower && l.upper) {
+    // inside by Minuit's margin where p sits on (or beyond) a limit
+    const double piby2 = 2 * std::atan(1.0), distnn = 8 * std::sqrt(kMinuitEps2);
+    const double yy = 2 * (p - l.lo) / (l.hi - l.lo) - 1;
+    if (yy * yy > 1 - kMinuitEps2) return yy < 0 ? -piby2 + distnn : piby2 - distnn;
+    return std::asin(yy);
+  }
+  if (l.lower || l.upper) {
+    const double yy = l.lower ? p - l.lo + 1 : l.hi - p + 1;
+    return yy * yy < 1 ? 0 : std::sqrt(yy * yy - 1);
+  }
+  return p;
+}
+
+// The model over the free parameters, in Minuit's internal coordinates of the limited ones.
+class Internal final : public Model {
+ public:
+  Internal(const Model& inner, std::vector<double> full, std::vector<std::size_t> free, std::vector<Limits> limits)
+      : fInner(inner), fFull(std::move(full)), fFree(std::move(free)), fLimits(std::move(limits)),
+        fGrad(fFull.size()), fHess(fFull.size() * fFull.size()) {}
+  std::size_t NPar() const override { return fFree.size(); }
+  std::string_view Name() const override { return fInner.Name(); }
+  std::string_view ParName(std::size_t i) const override { return fInner.ParName(fFree[i]); }
+  bool InDomain(const double* q) const override { return fInner.InDomain(External(q)); }
+  double Evaluate(double x, const double* q, double* grad, double* hess) const override {
+    const std::size_t n = fFull.size(), m = fFree.size();
+    const double v = fInner.Evaluate(x, External(q), grad || hess ? fGrad.data() : nullptr, hess ? fHess.data() : nullptr);
+    for (std::size_t i = 0; i < m; ++i) {
+      const double di = Slope(fLimits[i], q[i]);
+      if (grad) grad[i] = fGrad[fFree[i]] * di;
+      if (!hess) continue;
+      for (std::size_t j = 0; j < m; ++j)
+        hess[i * m + j] = fHess[fFree[i] * n + fFree[j]] * di * Slope(fLimits[j], q[j]);
+      hess[i * m + i] += fGrad[fFree[i]] * Curvature(fLimits[i], q[i]);
+    }
+    return v;
+  }
+  const double* External(const double* q) const {
+    for (std::size_t i = 0; i < fFree.size(); ++i) fFull[fFree[i]] = ToExternal(fLimits[i], q[i]);
+    return fFull.data();
+  }
+
+ private:
+  const Model& fInner;
+  mutable std::vector<double> fFull;
+  std::vector<std::size_t> fFree;
+  std::vector<Limits> fLimits;
+  mutable std::vector<double> fGrad, fHess;
+};
+
+// The fit of the free parameters, mapped back to all of them (no MINOS or IMPROVE).
+Result FitFree(const Model& model, std::span<const Point> points, std::span<const double> init,
+               const Options& o) {
+  const std::size_t n = model.NPar();
+  std::vector<std::size_t> free;
+  std::vector<Limits> limits;
+  bool plain = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < o.fixed.size() && o.fixed[i]) {
+      plain = false;
+      continue;
+    }
+    free.push_back(i);
+    Limits l = i < o.limits.size() ? o.limits[i] : Limits{};
+    if (l.lower && l.upper && !(l.lo < l.hi)) l = Limits{};
+    if (l.lower || l.upper) plain = false;
+    limits.push_back(l);
+  }
+  if (plain || init.size() != n) {
+    Result r = Core(model, points, init, o.objective);
+    r.fval = r.chi2;
+    r.nfree = static_cast<int>(n);
+    return r;
+  }
+  std::vector<double> full(init.begin(), init.end()), q;
+  for (std::size_t k = 0; k < free.size(); ++k) q.push_back(ToInternal(limits[k], init[free[k]]));
+  const Internal inner(model, full, free, limits);
+  Result ri = Core(inner, points, q, o.objective);
+  const std::size_t m = free.size();
+  Result r = ri;
+  r.params = full;
+  r.errors.assign(n, 0.0);
+  r.covariance.assign(n * n, 0.0);
+  r.nfree = static_cast<int>(m);
+  r.ndf = r.npoints - static_cast<int>(m);
+  r.fval = r.chi2;
+  if (ri.params.size() != m) return r;
+  for (std::size_t k = 0; k < m; ++k) r.params[free[k]] = ToExternal(limits[k], ri.params[k]);
+  if (ri.covariance.size() != m * m) return r;
+  for (std::size_t k = 0; k < m; ++k) {
+    const Limits& l = limits[k];
+    const double qk = ri.params[k], ek = ri.errors[k];
+    double e = ek;
+    if (l.lower || l.upper) {
+      // Minuit2's Int2extError: the mean of the two displacements
+      const double u = ToExternal(l, qk);
+      double du1 = ToExternal(l, qk + ek) - u;
+      const double du2 = ToExternal(l, qk - ek) - u;
+      if (l.lower && l.upper && ek > 1) du1 = l.hi - l.lo;
+      e = 0.5 * (std::fabs(du1) + std::fabs(du2));
+    }
+    r.errors[free[k]] = e;
+    for (std::size_t j = 0; j < m; ++j)
+      r.covariance[free[k] * n + free[j]] =
+          Slope(l, qk) * ri.covariance[k * m + j] * Slope(limits[j], ri.params[j]);
+  }
+  return r;
+}
+
+// The objective minimised over the other free parameters with parameter i fixed at v,
+// starting from (and updating) start.
+double Profile(const Model& model, std::span<const Point> points, const Options& o, std::size_t i, double v,
+               std::vector<double>& start) {
+  Options p = o;
+  p.minos = p.improve = false;
+  p.fixed.resize(model.NPar(), false);
+  p.fixed[i] = true;
+  start[i] = v;
+  const Result r = FitFree(model, points, start, p);
+  if (r.status < 0 || !std::isfinite(r.fval)) return std::numeric_limits<double>::quiet_NaN();
+  start = r.params;
+  return r.fval;
+}
+
+// One side of MINOS for parameter i: the distance (signed by dir) to the crossing of
+// Fmin + 1, or to the limit that stops it; false when no crossing was found.
+bool MinosSide(const Model& model, std::span<const Point> points, const Options& o, const Result& best, std::size_t i,
+               int dir, double& distance) {
+  const double p0 = best.params[i], s = best.errors[i], target = best.fval + 1;
+  distance = 0;
+  if (!(s > 0)) return false;
+  const Limits l = i < o.limits.size() ? o.limits[i] : Limits{};
+  const bool limited = dir > 0 ? l.upper : l.lower;
+  const double bound = dir > 0 ? l.hi : l.lo;
+  std::vector<double> start = best.params;
+  // bracket: a below the target (the minimum), b above it
+  double a = 0, ga = -1, b = s, gb = 0;
+  for (int k = 0;; ++k) {
+    if (limited && dir * (p0 + dir * b - bound) >= 0) {
+      b = dir * (bound - p0);
+      gb = Profile(model, points, o, i, bound, start) - target;
+      if (!(gb >= 0)) {
+        distance = dir * b;
+        return std::isfinite(gb);
+      }
+      break;
+    }
+    gb = Profile(model, points, o, i, p0 + dir * b, start) - target;
+    if (!std::isfinite(gb)) return false;
+    if (gb >= 0) break;
+    if (k == 30) return false;
+    a = b;
+    ga = gb;
+    b *= 2;
+  }
+  // regula falsi (Illinois) between a and b, warm-started from the last profile
+  int side = 0;
+  for (int it = 0; it < 60 && std::fabs(b - a) > 1e-7 * s; ++it) {
+    const double c = (a * gb - b * ga) / (gb - ga);
+    const double gc = Profile(model, points, o, i, p0 + dir * c, start) - target;
+    if (!std::isfinite(gc)) return false;
+    if (std::fabs(gc) < 1e-9) {
+      a = b = c;
+      break;
+    }
+    if (gc < 0) {
+      a = c;
+      ga = gc;
+      if (side == -1) gb *= 0.5;
+      side = -1;
+    } else {
+      b = c;
+      gb = gc;
+      if (side == 1) ga *= 0.5;
+      side = 1;
+    }
+  }
+  distance = dir * 0.5 * (a + b);
+  return true;
+}
+
+}  // namespace
+
+Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<const double> init) {
+  return Core(model, points, init, Objective::kChi2);
+}
+
+Result Fit(const Model& model, std::span<const Point> points, std::span<const double> init, const Options& options) {
+  Result r = FitFree(model, points, init, options);
+  if (r.status < 0) return r;
+  const std::size_t n = model.NPar();
+  auto isFree = [&](std::size_t i) { return !(i < options.fixed.size() && options.fixed[i]); };
+  if (options.improve && r.valid) {
+    Options o = options;
+    o.minos = o.improve = false;
+    const Result base = r;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!isFree(i) || !(base.errors[i] > 0)) continue;
+      for (int dir : {-1, 1}) {
+        std::vector<double> start = base.params;
+        start[i] += dir * 3 * base.errors[i];
+        if (i < o.limits.size()) {
+          const Limits& l = o.limits[i];
+          if (l.lower) start[i] = std::max(start[i], l.lo);
+          if (l.upper) start[i] = std::min(start[i], l.hi);
+        }
+        Result t = FitFree(model, points, start, o);
+        if (t.valid && t.fval < r.fval - 1e-6 * std::max(1.0, std::fabs(r.fval))) {
+          r = t;
+          r.improved = true;
+        }
+      }
+    }
+  }
+  if (options.minos && r.status >= 0 && std::isfinite(r.fval)) {
+    r.lower.assign(n, 0.0);
+    r.upper.assign(n, 0.0);
+    r.minosValid.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!isFree(i)) continue;
+      double lo = 0, up = 0;
+      const bool okLow = MinosSide(model, points, options, r, i, -1, lo);
+      const bool okUp = MinosSide(model, points, options, r, i, 1, up);
+      r.lower[i] = lo;
+      r.upper[i] = up;
+      r.minosValid[i] = okLow && okUp;
+    }
+  }
   return r;
 }
 

@@ -73,6 +73,34 @@ double Eval(const Model& model, double x, const double* p);
 // chi2(p) over the points (not finite when p is outside the model's domain).
 double Chi2(const Model& model, std::span<const Point> points, const double* p);
 
+// What a fit minimises, in units where one standard deviation raises it by 1.
+enum class Objective {
+  kChi2,     // sum ((y - f) / ey)^2 (ey > 0)
+  kPoisson,  // Baker and Cousins' likelihood ratio 2 sum (f - y + y ln(y / f)) (y >= 0 counts;
+             // ey is not used): twice ROOT's binned negative log-likelihood
+};
+
+// The objective at p over the points (not finite outside the model's domain).
+double ObjectiveValue(const Model& model, std::span<const Point> points, const double* p, Objective objective);
+
+// A parameter's limits, as Minuit applies them: the fit runs on an internal parameter q
+// with p = lo + (hi - lo)(sin q + 1)/2 (both limits), lo - 1 + sqrt(q^2 + 1) (lower
+// only) or hi + 1 - sqrt(q^2 + 1) (upper only); errors come back through the
+// transformation as Minuit2's (the mean of the two displacements of q +/- its error;
+// the covariance through the Jacobian).
+struct Limits {
+  bool lower = false, upper = false;
+  double lo = 0, hi = 0;
+};
+
+struct Options {
+  Objective objective = Objective::kChi2;
+  std::vector<bool> fixed;      // per parameter (empty: none); fixed ones keep their init
+  std::vector<Limits> limits;   // per parameter (empty: none)
+  bool minos = false;           // asymmetric errors of the free parameters (below)
+  bool improve = false;         // search for a lower minimum from displaced starts (below)
+};
+
 // Fit status. Values >= 0 mean a minimization ran and follow Minuit2Minimizer's codes
 // (the last applicable one wins, in Minuit's order 1 < 2 < 3 < 4 < 5); negative values mean
 // nothing was fitted.
@@ -107,6 +135,14 @@ struct Result {
   int ndf = 0;                     // npoints - NPar (all parameters free); may be negative
   double edm = 0;
   int iterations = 0;              // minimizer plus Newton iterations
+  double fval = 0;                 // the objective at params (chi2 for kChi2)
+  int nfree = 0;                   // parameters fitted
+  // MINOS: for each parameter the distances to where the objective, minimised over the
+  // others, exceeds its minimum by 1 (lower <= 0 <= upper); empty unless asked for.
+  // A side stopped by a limit ends there; minosValid says whether each crossing was found.
+  std::vector<double> lower, upper;
+  std::vector<bool> minosValid;
+  bool improved = false;           // improve found a lower minimum
 
   double Covariance(std::size_t i, std::size_t j) const { return covariance[i * params.size() + j]; }
 };
@@ -122,6 +158,17 @@ struct Result {
 //   zero, chi2 = 0, edm = 0, iterations = 0.
 // npoints and ndf are always filled. The sign of a width parameter is never folded.
 Result Chi2Fit(const Model& model, std::span<const Point> points, std::span<const double> init);
+
+// Fits with options: the objective, fixed and limited parameters (the result holds all
+// parameters; fixed ones keep their init with zero error and covariance; ndf counts the free
+// ones), MINOS and IMPROVE.
+// MINOS follows each free parameter out from the minimum (both sides) and solves
+// F(v) = Fmin + 1 for v, F(v) being the objective minimised over the other parameters with
+// that one fixed at v (each F(v) a fit from the last one's end point); the crossing is
+// bracketed by steps of the HESSE error and found by regula falsi to 1e-7 of it.
+// IMPROVE refits from the minimum displaced by +/- 3 errors along each free parameter and
+// keeps a start that reaches a lower objective (Minuit's IMPROVE searches at random).
+Result Fit(const Model& model, std::span<const Point> points, std::span<const double> init, const Options& options);
 
 }  // namespace rootlite::fit
 

@@ -13,6 +13,7 @@
 #include <gsl/gsl_roots.h>
 
 #include "TH1.h"
+#include "TMath.h"
 #include "TRandom.h"
 #include "bytes/Buffer.h"
 #include "objects/ObjectIO.h"
@@ -252,6 +253,11 @@ Int_t TF1::GetNumberFreeParameters() const {
     if (!fixed) ++nfree;
   }
   return nfree;
+}
+
+Double_t TF1::GetProb() const {
+  const Int_t ndf = GetNDF();
+  return ndf > 0 ? TMath::Prob(fChisquare, ndf) : 0;
 }
 
 Int_t TF1::GetNDF() const {

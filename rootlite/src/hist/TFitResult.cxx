@@ -20,8 +20,11 @@ void TFitResult::Print(Option_t* option) const {
   std::printf("NDf                       = %16d\n", fNdf);
   std::printf("Edm                       = %16g\n", fEdm);
   std::printf("Status                    = %16d%s\n", fStatus, fValid ? "" : "  (not valid)");
-  for (Int_t i = 0; i < NPar(); ++i)
-    std::printf("%-25s = %16g   +/-   %12g\n", ParName(i), fParams[i], i < (Int_t)fErrors.size() ? fErrors[i] : 0.);
+  for (Int_t i = 0; i < NPar(); ++i) {
+    std::printf("%-25s = %16g   +/-   %12g", ParName(i), fParams[i], i < (Int_t)fErrors.size() ? fErrors[i] : 0.);
+    if (HasMinosError(i)) std::printf("   %12g   +%g  (Minos)", LowerError(i), UpperError(i));
+    std::printf("\n");
+  }
   if (option && std::strchr(option, 'V')) {
     std::printf("\nCovariance Matrix:\n");
     for (Int_t i = 0; i < NPar(); ++i) {

@@ -1,5 +1,6 @@
-// TH1::Fit: ROOT 5.34's default chi-square fit of a histogram (HFitImpl.cxx,
-// HFitInterface.cxx, DataRange.cxx), with the minimisation done by rootlite::fit.
+// TH1::Fit: ROOT's fit of a histogram (HFitImpl.cxx, HFitInterface.cxx, DataRange.cxx):
+// chi-square or Poisson likelihood, TH1 with a TF1 or TH2 with a TF2, with the
+// minimisation done by rootlite::fit.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gsl/gsl_integration.h>
+
 #include "TF1.h"
+#include "TF2.h"
 #include "TFitResult.h"
 #include "TFitResultPtr.h"
 #include "TError.h"
@@ -16,46 +20,66 @@
 #include "fit/Fit.h"
 
 namespace {
+namespace fit = rootlite::fit;
 
 struct FitOptions {
   int quiet = 0, verbose = 0, w1 = 0, like = 0, errors = 0, more = 0, range = 0, nostore = 0, nograph = 0, plus = 0,
-      integral = 0, bound = 0, user = 0, gradient = 0;
+      integral = 0, bound = 0;
 };
 
-// TH1::FitOptionsMake
-FitOptions ParseOptions(const char* option) {
-  FitOptions o;
+// TH1::FitOptionsMake, strictly: every letter must be one this fit knows. Returns false
+// (with the reason in why) for an unknown letter or one not supported here.
+bool ParseOptions(const char* option, FitOptions& o, std::string& why) {
   std::string opt = option ? option : "";
   for (auto& c : opt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto has = [&opt](const char* s) { return opt.find(s) != std::string::npos; };
-  if (has("Q")) o.quiet = 1;
-  if (has("V")) {
-    o.verbose = 1;
-    o.quiet = 0;
-  }
-  if (has("W")) o.w1 = 1;
-  if (has("WW")) o.w1 = 2;
-  if (has("L")) {
-    o.like = 1;
-    if (has("W")) {
-      o.like = 2;
-      o.w1 = 0;
+  for (size_t i = 0; i < opt.size(); ++i) {
+    const char c = opt[i];
+    switch (c) {
+      case ' ': break;
+      case 'Q': o.quiet = 1; break;
+      case 'V': o.verbose = 1; break;
+      case 'W':
+        if (i + 1 < opt.size() && opt[i + 1] == 'W') {
+          o.w1 = 2;
+          ++i;
+        } else if (o.w1 == 0) {
+          o.w1 = 1;
+        }
+        break;
+      case 'L':
+        if (i + 1 < opt.size() && opt[i + 1] == 'L') {
+          why = "option LL (the likelihood for non-integer contents) is not supported";
+          return false;
+        }
+        o.like = 1;
+        break;
+      case 'E': o.errors = 1; break;
+      case 'M': o.more = 1; break;
+      case 'R': o.range = 1; break;
+      case 'N': o.nostore = 1; break;
+      case '0': o.nograph = 1; break;
+      case '+': o.plus = 1; break;
+      case 'I': o.integral = 1; break;
+      case 'B': o.bound = 1; break;
+      case 'S':  // the result is always returned
+      case 'G':  // derivatives: the fit always has them (numerically for formulas)
+      case 'C':  // the chi-square is always computed
+      case 'F':  // polynomials are always fitted by the minimiser
+        break;
+      case 'U':
+        why = "option U needs a user objective set with TVirtualFitter::SetFCN, which this library does not have";
+        return false;
+      default:
+        why = std::string("unknown fit option '") + c + "'";
+        return false;
     }
   }
-  if (has("E")) o.errors = 1;
-  if (has("M")) o.more = 1;
-  if (has("R")) o.range = 1;
-  if (has("G")) o.gradient = 1;
-  if (has("N")) o.nostore = 1;
-  if (has("0")) o.nograph = 1;
-  if (has("+")) o.plus = 1;
-  if (has("I")) o.integral = 1;
-  if (has("B")) o.bound = 1;
-  if (has("U")) {
-    o.user = 1;
-    o.like = 0;
+  if (o.verbose) o.quiet = 0;
+  if (o.like && o.w1) {
+    why = "option WL (the likelihood of a weighted histogram) is not supported";
+    return false;
   }
-  return o;
+  return true;
 }
 
 // HFitInterface::ExamineRange: the bins whose centres lie inside [xlow, xhigh],
@@ -73,17 +97,23 @@ void ExamineRange(const TAxis* axis, double xlow, double xhigh, int& first, int&
   }
 }
 
-// ROOT::Fit::InitGaus: seeds (and the width limits) of the built-in "gaus".
-void InitGaus(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
+// The bins fitted: centre and edges in each dimension, content and error.
+struct Bin {
+  double x[2], lo[2], hi[2];
+  double value, error;
+};
+
+// ROOT::Fit::InitGaus: seeds (and the width limits) of the built-in "gaus" (and "landau").
+void InitGaus(const std::vector<Bin>& data, TF1* f1) {
   const double sqrtpi = 2.506628;
   const size_t n = data.size();
   if (n == 0) return;
   double sumx = 0, sumx2 = 0, allcha = 0, valmax = 0;
-  double rangex = data[n - 1].x - data[0].x;
+  double rangex = data[n - 1].x[0] - data[0].x[0];
   double binwidth = rangex > 0 ? rangex : 1;
   double x0 = 0;
   for (size_t i = 0; i < n; ++i) {
-    double x = data[i].x, val = data[i].y;
+    double x = data[i].x[0], val = data[i].value;
     sumx += val * x;
     sumx2 += val * x * x;
     allcha += val;
@@ -102,17 +132,56 @@ void InitGaus(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
   f1->SetParLimits(2, 0, 10 * rms);
 }
 
+// ROOT::Fit::Init2DGaus: seeds and width limits of "xygaus", "bigaus" and "xylandau".
+void Init2DGaus(const std::vector<Bin>& data, TF1* f1) {
+  const double sqrtpi = 2.506628;
+  const size_t n = data.size();
+  if (n == 0) return;
+  double sumx = 0, sumy = 0, sumx2 = 0, sumy2 = 0, allcha = 0, valmax = 0;
+  double rangex = data[n - 1].x[0] - data[0].x[0], rangey = data[n - 1].x[1] - data[0].x[1];
+  double bwx = rangex > 0 ? rangex : 1, bwy = rangey > 0 ? rangey : 1;
+  double x0 = 0, y0 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = data[i].x[0], y = data[i].x[1], val = data[i].value;
+    sumx += val * x;
+    sumy += val * y;
+    sumx2 += val * x * x;
+    sumy2 += val * y * y;
+    allcha += val;
+    if (val > valmax) valmax = val;
+    if (i > 0) {
+      if (x - x0 < bwx) bwx = x - x0;
+      if (y - y0 < bwy) bwy = y - y0;
+    }
+    x0 = x;
+    y0 = y;
+  }
+  if (allcha <= 0) return;
+  const double meanx = sumx / allcha, meany = sumy / allcha;
+  double rmsx = sumx2 / allcha - meanx * meanx, rmsy = sumy2 / allcha - meany * meany;
+  rmsx = rmsx > 0 ? std::sqrt(rmsx) : bwx * n / 4;
+  rmsy = rmsy > 0 ? std::sqrt(rmsy) : bwy * n / 4;
+  const double constant = 0.5 * (valmax + bwx * allcha / (sqrtpi * rmsx)) * (valmax + bwy * allcha / (sqrtpi * rmsy));
+  f1->SetParameter(0, constant);
+  f1->SetParameter(1, meanx);
+  f1->SetParameter(2, rmsx);
+  f1->SetParLimits(2, 0, 10 * rmsx);
+  f1->SetParameter(3, meany);
+  f1->SetParameter(4, rmsy);
+  f1->SetParLimits(4, 0, 10 * rmsy);
+}
+
 // ROOT::Fit::InitExpo: the exponential through the first and the last point.
-void InitExpo(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
+void InitExpo(const std::vector<Bin>& data, TF1* f1) {
   if (data.empty()) return;
-  double xmin = data.front().x, vmin = data.front().y, xmax = xmin, vmax = vmin;
+  double xmin = data.front().x[0], vmin = data.front().value, xmax = xmin, vmax = vmin;
   for (const auto& pt : data) {
-    if (pt.x < xmin) {
-      xmin = pt.x;
-      vmin = pt.y;
-    } else if (pt.x > xmax) {
-      xmax = pt.x;
-      vmax = pt.y;
+    if (pt.x[0] < xmin) {
+      xmin = pt.x[0];
+      vmin = pt.value;
+    } else if (pt.x[0] > xmax) {
+      xmax = pt.x[0];
+      vmax = pt.value;
     }
   }
   if (vmin <= 0 && vmax > 0)
@@ -125,14 +194,26 @@ void InitExpo(const std::vector<rootlite::fit::Point>& data, TF1* f1) {
   f1->SetParameters(std::log(vmin) - slope * xmin, slope);
 }
 
+// The 32-point Gauss-Legendre rule on [-1, 1] (for option I: bins are smooth pieces).
+const gsl_integration_glfixed_table* Legendre(size_t n) {
+  static const gsl_integration_glfixed_table* t32 = gsl_integration_glfixed_table_alloc(32);
+  static const gsl_integration_glfixed_table* t12 = gsl_integration_glfixed_table_alloc(12);
+  return n == 32 ? t32 : t12;
+}
+
 // A compiled formula or callable as a fit model: derivatives in the parameters by
 // finite differences (five-point first derivatives, central second derivatives) with
 // steps h_i = 1e-4 (|p_i| + 1e-4). The minimum is where the gradient vanishes, so its
 // accuracy is that of the first derivatives (O(h^4)); the Hessian only steers the
-// Newton steps (the covariance comes from chi2 differences, as HESSE's).
-class FunctionModel final : public rootlite::fit::Model {
+// Newton steps (the covariance comes from objective differences, as HESSE's).
+// With bins, the model's x is the index of a bin: its value is the function at the bin
+// centre, or with option I its mean over the bin (Gauss-Legendre, 32 points in x, 12 x 12
+// in x and y).
+class FunctionModel final : public fit::Model {
  public:
-  explicit FunctionModel(const TF1& f) : fF(f), fNpar(f.GetNpar()), fWork(fNpar), fName(f.GetTitle()) {
+  FunctionModel(const TF1& f, const std::vector<Bin>* bins, int ndim, bool integral)
+      : fF(f), fNpar(f.GetNpar()), fWork(fNpar), fName(f.GetTitle()), fBins(bins), fNdim(ndim),
+        fIntegral(integral) {
     for (size_t i = 0; i < fNpar; ++i) fNames.push_back(f.GetParName(static_cast<Int_t>(i)));
   }
   std::size_t NPar() const override { return fNpar; }
@@ -142,8 +223,8 @@ class FunctionModel final : public rootlite::fit::Model {
   double Evaluate(double x, const double* p, double* grad, double* hess) const override {
     double* q = fWork.data();
     std::copy(p, p + fNpar, q);
-    const double xx[4] = {x, 0, 0, 0};
-    auto f = [&]() { return fF.EvalPar(xx, q); };
+    const Bin* bin = fBins ? &(*fBins)[static_cast<size_t>(x)] : nullptr;
+    auto f = [&]() { return bin ? Value(*bin, q) : Value1(x, q); };
     const double f0 = f();
     if (!grad && !hess) return f0;
     for (size_t i = 0; i < fNpar; ++i) {
@@ -180,75 +261,48 @@ class FunctionModel final : public rootlite::fit::Model {
   }
 
  private:
+  double Value1(double x, const double* q) const {
+    const double xx[4] = {x, 0, 0, 0};
+    return fF.EvalPar(xx, q);
+  }
+  double Value(const Bin& b, const double* q) const {
+    double xx[4] = {b.x[0], b.x[1], 0, 0};
+    if (!fIntegral) return fF.EvalPar(xx, q);
+    const gsl_integration_glfixed_table* t = Legendre(fNdim == 1 ? 32 : 12);
+    double sum = 0;
+    const size_t n = t->n;
+    for (size_t i = 0; i < n; ++i) {
+      double xi, wi;
+      gsl_integration_glfixed_point(b.lo[0], b.hi[0], i, &xi, &wi, t);
+      xx[0] = xi;
+      if (fNdim == 1) {
+        sum += wi * fF.EvalPar(xx, q);
+        continue;
+      }
+      for (size_t j = 0; j < n; ++j) {
+        double yj, wj;
+        gsl_integration_glfixed_point(b.lo[1], b.hi[1], j, &yj, &wj, t);
+        xx[1] = yj;
+        sum += wi * wj * fF.EvalPar(xx, q);
+      }
+    }
+    double volume = b.hi[0] - b.lo[0];
+    if (fNdim == 2) volume *= b.hi[1] - b.lo[1];
+    return sum / volume;
+  }
+
   const TF1& fF;
   size_t fNpar;
   mutable std::vector<double> fWork;
   std::string fName;
   std::vector<std::string> fNames;
+  const std::vector<Bin>* fBins;
+  int fNdim;
+  bool fIntegral;
 };
-
-// A model over the free parameters of another: the fixed ones keep their values.
-class FreeParameters final : public rootlite::fit::Model {
- public:
-  FreeParameters(const rootlite::fit::Model& inner, std::vector<double> full, std::vector<size_t> free)
-      : fInner(inner), fFull(std::move(full)), fFree(std::move(free)), fGrad(fFull.size()),
-        fHess(fFull.size() * fFull.size()) {}
-  std::size_t NPar() const override { return fFree.size(); }
-  std::string_view Name() const override { return fInner.Name(); }
-  std::string_view ParName(std::size_t i) const override { return fInner.ParName(fFree[i]); }
-  bool InDomain(const double* p) const override { return fInner.InDomain(Full(p)); }
-  double Evaluate(double x, const double* p, double* grad, double* hess) const override {
-    const size_t n = fFull.size(), m = fFree.size();
-    double v = fInner.Evaluate(x, Full(p), grad ? fGrad.data() : nullptr, hess ? fHess.data() : nullptr);
-    for (size_t i = 0; i < m; ++i) {
-      if (grad) grad[i] = fGrad[fFree[i]];
-      if (hess)
-        for (size_t j = 0; j < m; ++j) hess[i * m + j] = fHess[fFree[i] * n + fFree[j]];
-    }
-    return v;
-  }
-  const double* Full(const double* p) const {
-    for (size_t i = 0; i < fFree.size(); ++i) fFull[fFree[i]] = p[i];
-    return fFull.data();
-  }
-
- private:
-  const rootlite::fit::Model& fInner;
-  mutable std::vector<double> fFull;
-  std::vector<size_t> fFree;
-  mutable std::vector<double> fGrad, fHess;
-};
-
-// Fits the free parameters of model (those of f1 not fixed); the result holds all of
-// them, the fixed ones with zero errors and covariance.
-rootlite::fit::Result FitFree(const rootlite::fit::Model& model, const TF1& f1,
-                              const std::vector<rootlite::fit::Point>& points, const std::vector<double>& init) {
-  std::vector<size_t> free;
-  for (Int_t i = 0; i < f1.GetNpar(); ++i) {
-    Double_t lo, hi;
-    f1.GetParLimits(i, lo, hi);
-    if (!((lo != 0 || hi != 0) && lo >= hi)) free.push_back(i);
-  }
-  if (free.size() == init.size()) return rootlite::fit::Chi2Fit(model, points, init);
-  std::vector<double> freeInit;
-  for (size_t i : free) freeInit.push_back(init[i]);
-  const FreeParameters reduced(model, init, free);
-  rootlite::fit::Result r = rootlite::fit::Chi2Fit(reduced, points, freeInit);
-  const size_t n = init.size(), m = free.size();
-  std::vector<double> params = init, errors(n, 0.), cov(n * n, 0.);
-  for (size_t i = 0; i < m && i < r.params.size(); ++i) {
-    params[free[i]] = r.params[i];
-    errors[free[i]] = r.errors.size() > i ? r.errors[i] : 0;
-    for (size_t j = 0; j < m && r.covariance.size() == m * m; ++j) cov[free[i] * n + free[j]] = r.covariance[i * m + j];
-  }
-  r.params = params;
-  r.errors = errors;
-  r.covariance = cov;
-  return r;
-}
 
 // HFit::CheckFitFunction, and what this fit supports. Returns 0, or the (negative) result of Fit.
-int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* option) {
+int CheckFitFunction(TF1* f1, int dimension) {
   if (!f1) {
     ::Error("Fit", "function may not be null pointer");
     return -1;
@@ -266,17 +320,17 @@ int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* opt
           f1->GetNdim(), dimension);
     return -4;
   }
-  if (dimension != 1) {
+  if (dimension > 2) {
     ::Error("Fit", "fits of %d-dimensional histograms are not supported", dimension);
+    return -4;
+  }
+  if (dimension == 2 && (f1->GetNdim() != 2 || !dynamic_cast<TF2*>(f1))) {
+    ::Error("Fit", "function %s: a 2-dimensional histogram is fitted with a TF2 of x and y", f1->GetName());
     return -4;
   }
   if (!f1->IsValid() || (f1->IsGaus() && f1->GetNpar() != 3)) {
     ::Error("Fit", "function %s (%s) cannot be evaluated", f1->GetName(), f1->GetTitle());
     return -2;
-  }
-  if (fo.like || fo.integral || fo.user) {
-    ::Error("Fit", "option \"%s\": only the least-squares fit (no L, I or U) is supported", option);
-    return -1;
   }
   if (f1->GetNumberFreeParameters() == 0) {
     ::Error("Fit", "function %s: all parameters are fixed", f1->GetName());
@@ -286,72 +340,128 @@ int CheckFitFunction(TF1* f1, int dimension, const FitOptions& fo, Option_t* opt
 }
 
 struct FitRange {
-  bool set = false;
-  double min = 0, max = 0;
+  bool set[2] = {false, false};
+  double min[2] = {0, 0}, max[2] = {0, 0};
 };
 
-// The fit range: explicit, else the function's with option R. An empty range
-// (xmin >= xmax) is no range at all (ROOT's DataRange::AddRange ignores it).
+// The fit range: explicit (x only), else the function's with option R. An empty range
+// (min >= max) is no range at all (ROOT's DataRange::AddRange ignores it).
 FitRange GetFitRange(TF1* f1, const FitOptions& fo, double xxmin, double xxmax) {
   FitRange r;
-  if (xxmin < xxmax) r = {true, xxmin, xxmax};
-  if (fo.range && !r.set) {
+  if (xxmin < xxmax) {
+    r.set[0] = true;
+    r.min[0] = xxmin;
+    r.max[0] = xxmax;
+  }
+  if (fo.range) {
     Double_t fxmin, fxmax;
     f1->GetRange(fxmin, fxmax);
-    if (fxmin < fxmax) r = {true, fxmin, fxmax};
+    if (!r.set[0] && fxmin < fxmax) {
+      r.set[0] = true;
+      r.min[0] = fxmin;
+      r.max[0] = fxmax;
+    }
+    if (auto* f2 = dynamic_cast<TF2*>(f1); f2 && f2->GetYmin() < f2->GetYmax()) {
+      r.set[1] = true;
+      r.min[1] = f2->GetYmin();
+      r.max[1] = f2->GetYmax();
+    }
   }
   return r;
 }
 
-// ROOT::Fit::FillData: the bins of the axis range, restricted to the fit range;
-// bins with zero error are left out (option W sets errors to 1, WW keeps empty bins).
-std::vector<rootlite::fit::Point> FillData(const TH1& h, const FitRange& range, const FitOptions& fo) {
-  const TAxis& axis = *h.GetXaxis();
-  int first = axis.GetFirst();
-  int last = axis.GetLast();
-  if (range.set) ExamineRange(&axis, range.min, range.max, first, last);
-  std::vector<rootlite::fit::Point> points;
-  points.reserve(last >= first ? last - first + 1 : 0);
-  for (int bin = first; bin <= last; ++bin) {
-    double x = axis.GetBinCenter(bin);
-    double value = h.GetBinContent(bin);
-    double error = h.GetBinError(bin);
-    if (error <= 0) {
-      if (fo.w1 > 1 || (fo.w1 && std::fabs(value) > 0))
-        error = 1;
-      else
-        continue;
-    } else if (fo.w1) {
-      error = 1;
-    }
-    points.push_back({x, value, error});
+// ROOT::Fit::FillData: the bins of the axis ranges, restricted to the fit range; bins
+// with zero error are left out of chi-square fits (option W sets errors to 1, WW keeps
+// empty bins), kept with error 1 in likelihood fits.
+std::vector<Bin> FillData(const TH1& h, int ndim, const FitRange& range, const FitOptions& fo) {
+  const TAxis* axes[2] = {h.GetXaxis(), h.GetYaxis()};
+  int first[2] = {1, 1}, last[2] = {1, 1};
+  for (int d = 0; d < ndim; ++d) {
+    first[d] = axes[d]->GetFirst();
+    last[d] = axes[d]->GetLast();
+    if (range.set[d]) ExamineRange(axes[d], range.min[d], range.max[d], first[d], last[d]);
   }
-  return points;
+  std::vector<Bin> bins;
+  for (int bx = first[0]; bx <= last[0]; ++bx)
+    for (int by = first[1]; by <= last[1]; ++by) {
+      Bin b{};
+      const int ib[2] = {bx, by};
+      for (int d = 0; d < ndim; ++d) {
+        b.x[d] = axes[d]->GetBinCenter(ib[d]);
+        b.lo[d] = axes[d]->GetBinLowEdge(ib[d]);
+        b.hi[d] = axes[d]->GetBinUpEdge(ib[d]);
+      }
+      const int bin = ndim == 1 ? bx : h.GetBin(bx, by);
+      b.value = h.GetBinContent(bin);
+      b.error = h.GetBinError(bin);
+      if (b.error <= 0) {
+        if (fo.like || fo.w1 > 1 || (fo.w1 && std::fabs(b.value) > 0))
+          b.error = 1;
+        else
+          continue;
+      } else if (fo.w1) {
+        b.error = 1;
+      }
+      bins.push_back(b);
+    }
+  return bins;
 }
 
-// Seeds the parameters (ROOT's gaus is seeded from the data unless option B) and
-// minimises; sets the function's parameters, errors and fit statistics.
-rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite::fit::Point>& points,
-                                             const FitOptions& fo, double& chi2) {
-  if (f1->GetNumber() == 100 && !fo.bound) InitGaus(points, f1);
-  if (f1->GetNumber() == 200 && !fo.bound) InitExpo(points, f1);
-  bool limited = false;
-  for (Int_t i = 0; i < f1->GetNpar(); ++i) {
-    Double_t plow, pup;
-    f1->GetParLimits(i, plow, pup);
-    if (plow < pup) limited = true;
+// The fixed and limited parameters of f1, as ROOT's fit configuration takes them.
+fit::Options MakeOptions(const TF1& f1, const FitOptions& fo) {
+  fit::Options o;
+  o.objective = fo.like ? fit::Objective::kPoisson : fit::Objective::kChi2;
+  o.minos = fo.errors;
+  o.improve = fo.more;
+  const Int_t n = f1.GetNpar();
+  o.fixed.assign(n, false);
+  o.limits.assign(n, fit::Limits{});
+  for (Int_t i = 0; i < n; ++i) {
+    Double_t lo, hi;
+    f1.GetParLimits(i, lo, hi);
+    if ((lo != 0 || hi != 0) && lo >= hi) {
+      o.fixed[i] = true;
+    } else if (lo < hi) {
+      fit::Limits& l = o.limits[i];
+      l.lower = std::isfinite(lo);
+      l.upper = std::isfinite(hi);
+      l.lo = lo;
+      l.hi = hi;
+    }
   }
-  if (limited && !fo.quiet)
-    ::Warning("Fit", "function %s: parameter limits are not applied; all parameters are fitted freely", f1->GetName());
+  return o;
+}
 
+// Seeds the parameters (ROOT's built-ins are seeded from the data unless option B) and
+// minimises; sets the function's parameters, errors and fit statistics.
+fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<Bin>& bins, int ndim, const FitOptions& fo,
+                                   double& chi2) {
+  if (!fo.bound) {
+    switch (f1->GetNumber()) {
+      case 100:
+      case 400: InitGaus(bins, f1); break;
+      case 110:
+      case 112:
+      case 410: Init2DGaus(bins, f1); break;
+      case 200: InitExpo(bins, f1); break;
+      default: break;
+    }
+  }
+  const fit::Options opts = MakeOptions(*f1, fo);
   const Double_t* seeds = f1->GetParameters();
   const std::vector<double> init(seeds, seeds + f1->GetNpar());
-  rootlite::fit::Result r;
-  if (f1->IsGaus()) {
-    r = FitFree(rootlite::fit::kGaus, *f1, points, init);
+  // The analytic Gaussian takes the bin centres; other models the bin's index.
+  const bool analytic = f1->IsGaus() && ndim == 1 && !fo.integral;
+  std::vector<fit::Point> points;
+  points.reserve(bins.size());
+  for (size_t k = 0; k < bins.size(); ++k)
+    points.push_back({analytic ? bins[k].x[0] : static_cast<double>(k), bins[k].value, bins[k].error});
+  fit::Result r;
+  if (analytic) {
+    r = fit::Fit(fit::kGaus, points, init, opts);
   } else {
-    const FunctionModel model(*f1);
-    r = FitFree(model, *f1, points, init);
+    const FunctionModel model(*f1, &bins, ndim, fo.integral);
+    r = fit::Fit(model, points, init, opts);
   }
 
   // Errors normalised with sqrt(chi2/ndf) when the data errors were set to 1.
@@ -359,16 +469,17 @@ rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite
     const double scale = r.chi2 / r.ndf;
     for (auto& e : r.errors) e *= std::sqrt(scale);
     for (auto& c : r.covariance) c *= scale;
+    for (auto& e : r.lower) e *= std::sqrt(scale);
+    for (auto& e : r.upper) e *= std::sqrt(scale);
   }
-  // The chi-square at the parameters the function gets, evaluated as the function does.
+  // The chi-square (for a likelihood fit Baker and Cousins' 2 NLL, as ROOT reports it) at
+  // the parameters the function gets.
   chi2 = r.chi2;
   if (r.status < 0 || !std::isfinite(chi2)) {
-    chi2 = 0;
-    const double* p = r.params.data();
-    for (const auto& pt : points) {
-      double d = (pt.y - f1->EvalPar(&pt.x, p)) / pt.ey;
-      chi2 += d * d;
-    }
+    const FunctionModel model(*f1, &bins, ndim, fo.integral);
+    std::vector<fit::Point> indexed;
+    for (size_t k = 0; k < bins.size(); ++k) indexed.push_back({static_cast<double>(k), bins[k].value, bins[k].error});
+    chi2 = fit::ObjectiveValue(model, indexed, r.params.data(), opts.objective);
   }
 
   f1->SetChisquare(chi2);
@@ -379,17 +490,21 @@ rootlite::fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<rootlite
   return r;
 }
 
-std::shared_ptr<TFitResult> MakeResult(const rootlite::fit::Result& r, double chi2, TF1* f1) {
+std::shared_ptr<TFitResult> MakeResult(const fit::Result& r, double chi2, TF1* f1, const FitOptions& fo) {
   auto result = std::make_shared<TFitResult>();
   result->fStatus = r.status;
   result->fValid = r.valid;
   result->fChi2 = chi2;
+  result->fMinFcn = fo.like ? chi2 / 2 : chi2;
   result->fNdf = r.ndf;
   result->fNpoints = r.npoints;
   result->fEdm = r.edm;
   result->fParams = r.params;
   result->fErrors = r.errors;
   result->fCovariance = r.covariance;
+  result->fLower = r.lower;
+  result->fUpper = r.upper;
+  result->fMinosValid = r.minosValid;
   for (Int_t i = 0; i < f1->GetNpar(); ++i) result->fNames.push_back(f1->GetParName(i));
   result->fNfree = f1->GetNumberFreeParameters();
   return result;
@@ -398,15 +513,17 @@ std::shared_ptr<TFitResult> MakeResult(const rootlite::fit::Result& r, double ch
 // HFit::StoreAndDrawFitFunction: a copy of the function over the fit range (or the
 // axis range) replaces the functions stored before (the TF1s only, as ROOT does;
 // other objects in the list stay), unless option "+".
-void StoreFunction(TH1& h, TF1* f1, const FitRange& range, const FitOptions& fo) {
-  const TAxis& axis = *h.GetXaxis();
-  double xmin, xmax;
-  if (range.set) {
-    xmin = range.min;
-    xmax = range.max;
-  } else {
-    xmin = axis.GetBinLowEdge(axis.GetFirst());
-    xmax = axis.GetBinLowEdge(axis.GetLast()) + axis.GetBinWidth(axis.GetLast());
+void StoreFunction(TH1& h, TF1* f1, int ndim, const FitRange& range, const FitOptions& fo) {
+  const TAxis* axes[2] = {h.GetXaxis(), h.GetYaxis()};
+  double lo[2] = {0, 0}, hi[2] = {0, 0};
+  for (int d = 0; d < ndim; ++d) {
+    if (range.set[d]) {
+      lo[d] = range.min[d];
+      hi[d] = range.max[d];
+    } else {
+      lo[d] = axes[d]->GetBinLowEdge(axes[d]->GetFirst());
+      hi[d] = axes[d]->GetBinUpEdge(axes[d]->GetLast());
+    }
   }
   TList* functions = h.GetListOfFunctions();
   if (!fo.plus) {
@@ -420,11 +537,18 @@ void StoreFunction(TH1& h, TF1* f1, const FitRange& range, const FitOptions& fo)
       delete o;
     }
   }
-  auto* fnew = new TF1(*f1);
+  TF1* fnew = nullptr;
+  if (auto* f2 = dynamic_cast<TF2*>(f1)) {
+    auto* c = new TF2(*f2);
+    c->SetRange(lo[0], lo[1], hi[0], hi[1]);
+    fnew = c;
+  } else {
+    fnew = new TF1(*f1);
+    fnew->SetRange(lo[0], hi[0]);
+  }
   functions->Add(fnew);
   fnew->SetParent(&h);
-  fnew->SetRange(xmin, xmax);
-  fnew->Save(xmin, xmax, 0, 0, 0, 0);
+  fnew->Save(lo[0], hi[0], lo[1], hi[1], 0, 0);
   if (fo.nograph) fnew->SetBit(TF1::kNotDraw);
   fnew->SetBit(TFormula::kNotGlobal);
 }
@@ -440,7 +564,28 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
     ::Error("Fit", "linear fits (%s) are not supported", fname);
     return -1;
   }
+  {
+    FitOptions fo;
+    std::string why;
+    if (!ParseOptions(option, fo, why)) {
+      ::Error("Fit", "option \"%s\": %s", option ? option : "", why.c_str());
+      return -1;
+    }
+  }
   TF1* f1 = TF1::GetFunction(fname);
+  if (!f1 && fDimension == 2) {
+    // a formula of x and y ("xygaus", "bigaus"): a TF2 of that name over the axes
+    TF2* f;
+    {
+      rootlite::ScopedDiagnostics quiet;
+      f = new TF2(fname, fname, GetXaxis()->GetXmin(), GetXaxis()->GetXmax(), GetYaxis()->GetXmin(),
+                  GetYaxis()->GetXmax());
+    }
+    if (f->IsValid())
+      f1 = f;
+    else
+      delete f;
+  }
   if (!f1 && std::strcmp(fname, "gaus") == 0) {
     // ROOT's standard function, created on first use over [-1, 1]
     f1 = new TF1("gaus", "gaus", -1, 1);
@@ -467,18 +612,24 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
 }
 
 TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t*, Double_t xxmin, Double_t xxmax) {
-  const FitOptions fo = ParseOptions(option);
-  if (int bad = CheckFitFunction(f1, fDimension, fo, option)) return bad;
+  FitOptions fo;
+  std::string why;
+  if (!ParseOptions(option, fo, why)) {
+    ::Error("Fit", "option \"%s\": %s", option ? option : "", why.c_str());
+    return -1;
+  }
+  if (int bad = CheckFitFunction(f1, fDimension)) return bad;
+  const int ndim = fDimension;
   const FitRange range = GetFitRange(f1, fo, xxmin, xxmax);
-  const std::vector<rootlite::fit::Point> points = FillData(*this, range, fo);
-  if (points.empty()) {
+  const std::vector<Bin> bins = FillData(*this, ndim, range, fo);
+  if (bins.empty()) {
     ::Warning("Fit", "Fit data is empty ");
     return -1;
   }
   double chi2 = 0;
-  const rootlite::fit::Result r = MinimizeAndSetFunction(f1, points, fo, chi2);
-  std::shared_ptr<TFitResult> result = MakeResult(r, chi2, f1);
-  if (!fo.nostore) StoreFunction(*this, f1, range, fo);
+  const fit::Result r = MinimizeAndSetFunction(f1, bins, ndim, fo, chi2);
+  std::shared_ptr<TFitResult> result = MakeResult(r, chi2, f1, fo);
+  if (!fo.nostore) StoreFunction(*this, f1, ndim, range, fo);
   if (!fo.quiet) {
     if (!r.valid) ::Warning("Fit", "Abnormal termination of minimization.");
     result->Print(fo.verbose ? "V" : "");
