@@ -255,6 +255,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
 
   TDirectory* GetDirectory() const { return fDirectory; }
   virtual void SetDirectory(TDirectory* dir);
+  // New uniform X bins (1-D histograms; the contents are not recomputed, as in ROOT).
+  virtual void SetBins(Int_t nx, Double_t xmin, Double_t xmax);
 
   // A full copy (contents, errors, statistics, functions), attached to the current
   // directory when AddDirectoryStatus() is true.

@@ -350,6 +350,17 @@ void TH1::GetStats(Double_t* stats) const {
   }
 }
 
+void TH1::SetBins(Int_t nx, Double_t xmin, Double_t xmax) {
+  if (GetDimension() != 1) {
+    Error("SetBins", "Operation only valid for 1-d histograms");
+    return;
+  }
+  fXaxis.SetRange(0, 0);
+  fXaxis.Set(nx, xmin, xmax);
+  SetBinsLength(nx + 2);
+  if (fSumw2.GetSize()) fSumw2.Set(fNcells);
+}
+
 void TH1::PutStats(Double_t* stats) {
   fTsumw = stats[0];
   fTsumw2 = stats[1];

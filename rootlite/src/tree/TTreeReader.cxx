@@ -1,5 +1,7 @@
 #include "TTreeReader.h"
 
+#include "tree/ReaderColumn.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -148,6 +150,29 @@ bool Find(TTree* tree, const std::string& name, TBranch*& b, TLeaf*& l) {
 }
 
 }  // namespace
+
+bool rootlite::FindReaderColumn(TTree* tree, const std::string& name, ReaderColumn& out) {
+  TBranch* b = nullptr;
+  TLeaf* l = nullptr;
+  if (!tree || !Find(tree, name, b, l)) return false;
+  if (auto* be = dynamic_cast<TBranchElement*>(b)) {
+    if (be->GetID() < 0 && be->GetListOfBranches()->GetEntriesFast() == 0 && be->GetType() == 0) {
+      int size = 0;
+      out.dataType = VectorElementCode(be->GetClassName(), size);
+      out.array = true;
+      return out.dataType != 0;
+    }
+    int size = 0;
+    out.dataType = MemberCode(be->GetStreamerType(), size);
+    const int st = be->GetStreamerType();
+    out.array = be->GetType() == 31 || be->GetType() == 41 || (st > 20 && st < 40);
+    return out.dataType != 0;
+  }
+  if (!l || dynamic_cast<TLeafC*>(l)) return false;
+  out.dataType = LeafCode(l);
+  out.array = l->GetLeafCount() != nullptr || l->GetLenStatic() > 1;
+  return out.dataType > 0 && out.dataType != kOther_t;
+}
 
 TTreeReaderValueBase::TTreeReaderValueBase(TTreeReader* reader, const char* branchname, Want want)
     : fReader(reader), fBranchName(branchname ? branchname : ""), fWant(std::move(want)) {
