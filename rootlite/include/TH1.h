@@ -289,6 +289,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
 
   // Fills one entry of a fill buffer: weight then coordinates.
   virtual void FillEntry(const Double_t* e) { Fill(e[1], e[0]); }
+  // Values per entry of the fill buffer (the weight and the coordinates; a profile adds its value).
+  virtual Int_t BufferEntrySize() const { return fDimension + 1; }
   Double_t DoIntegral(Int_t binx1, Int_t binx2, Int_t biny1, Int_t biny2, Int_t binz1, Int_t binz2,
                       Option_t* option) const;
   // The bin range of the Y (2) or Z (3) axis used in loops over the bins.

@@ -68,11 +68,14 @@ class TProfile2D : public TH2D {
 
  protected:
   Double_t RetrieveBinContent(Int_t bin) const override;
-  void FillEntry(const Double_t* e) override { Fill(e[1], e[2], e[3], e[0]); }
+  // A fill buffer read from a file waits until the profile's own members are read.
+  void FillEntry(const Double_t* e) override;
+  Int_t BufferEntrySize() const override { return 4; }
 
  private:
   void BuildProfile(Double_t zlow, Double_t zup, Option_t* option);
   rootlite::ProfileBins fBins;
+  std::vector<Double_t> fPending;  // buffered entries met while reading
 };
 
 #endif

@@ -16,6 +16,8 @@
 #include "TProfile.h"
 #include "TProfile2D.h"
 #include "Testing.h"
+#include "bytes/Buffer.h"
+#include "objects/ObjectIO.h"
 
 using json = nlohmann::json;
 
@@ -398,4 +400,43 @@ TEST(Profile, WrittenFilesReadBackAndByTheIndependentReader) {
   EXPECT_TRUE(o2["profile"]["binsumw2"].is_null());
   for (size_t i = 0; i < std::size(kProf2Entries); ++i)
     ExpectNear(o2["profile"]["binentries"][i].get<double>(), kProf2Entries[i], 1e-12, "jsroot 2-D bin entries");
+}
+
+// A profile record whose fill buffer still holds entries (weight, x, y each): read, the
+// entries replace the stored sums as ROOT's BufferEmpty does; the buffer is read within
+// its bounds (three values per entry, not two).
+TEST(Profile, FillBufferOfARecordIsEmptiedIntoTheBins) {
+  NoDirectory nd;
+  TProfile p("pb", "buffered", 4, 0, 4);
+  p.Fill(3.5, 100.0);  // in the stored sums only: the buffer replaces them
+  rootlite::WBuffer wb;
+  rootlite::MapTopObject(wb, &p);
+  p.WriteStreamer(wb);
+  std::vector<uint8_t> rec = wb.bytes();
+  // TProfile: [header 6][TH1D header 6][TH1 ... fBufferSize, flag, fBinStatErrOpt][contents]
+  // [entries][errormode][4 doubles][fBinSumw2]
+  const size_t ncells = 6;
+  const size_t profilePart = (4 + 8 * ncells) + 4 + 8 * 4 + 4;
+  const size_t th1End = rec.size() - profilePart - (4 + 8 * ncells);
+  const size_t bufAt = th1End - 9;  // fBufferSize, then the flag, then fBinStatErrOpt
+  ASSERT_EQ(rootlite::LoadBE<int32_t>(rec.data() + bufAt), 0);
+  const std::vector<double> buffer = {2, 1.0, 0.5, 4.0, 2.0, 2.5, 6.0};  // 2 entries
+  std::vector<uint8_t> add(8 * buffer.size());
+  for (size_t i = 0; i < buffer.size(); ++i) rootlite::StoreBE<double>(add.data() + 8 * i, buffer[i]);
+  rootlite::StoreBE<int32_t>(rec.data() + bufAt, static_cast<int32_t>(buffer.size()));
+  rec[bufAt + 4] = 1;
+  rec.insert(rec.begin() + static_cast<long>(bufAt + 5), add.begin(), add.end());
+  for (size_t hdr : {size_t(0), size_t(6), size_t(12)}) {  // TProfile, TH1D, TH1 byte counts
+    uint32_t bc = rootlite::LoadBE<uint32_t>(rec.data() + hdr);
+    rootlite::StoreBE<uint32_t>(rec.data() + hdr, bc + static_cast<uint32_t>(add.size()));
+  }
+  std::unique_ptr<TProfile> r(new TProfile);
+  rootlite::RBuffer rb(rec.data(), rec.size());
+  rootlite::MapTopObject(rb, r.get());
+  r->ReadStreamer(rb);
+  EXPECT_EQ(r->GetEntries(), 2);
+  EXPECT_DOUBLE_EQ(r->GetBinContent(1), 4.0);
+  EXPECT_DOUBLE_EQ(r->GetBinContent(3), 6.0);
+  EXPECT_EQ(r->GetBinEntries(4), 0.0);
+  EXPECT_DOUBLE_EQ(r->GetBinEntries(3), 2.0);
 }

@@ -830,7 +830,7 @@ void TH1::FinishRead(rootlite::RBuffer& b) {
   // Entries still in the fill buffer (fBuffer[0] = their number, then the weight and
   // coordinates of each) go into the bins, as ROOT's BufferEmpty does.
   if (!fBuffer.empty() && fBuffer[0] > 0) {
-    const size_t stride = static_cast<size_t>(fDimension) + 1;
+    const size_t stride = static_cast<size_t>(BufferEntrySize());
     const Double_t n = fBuffer[0];
     std::vector<Double_t> buffer;
     buffer.swap(fBuffer);

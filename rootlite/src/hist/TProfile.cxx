@@ -353,8 +353,16 @@ TH1D* TProfile::ProjectionX(const char* name, Option_t* option) const {
   return h;
 }
 
+void TProfile::FillEntry(const Double_t* e) {
+  if (fBins.entries.GetSize() == fNcells && fSumw2.GetSize() == fNcells)
+    Fill(e[1], e[2], e[0]);
+  else
+    fPending.insert(fPending.end(), e, e + 3);
+}
+
 // TH1D, then the per-bin weights and the Y sums (fTsumwy from version 4, fBinSumw2 from 6).
 void TProfile::ReadStreamer(rootlite::RBuffer& b) {
+  fPending.clear();
   auto h = b.ReadVersion("TProfile");
   if (h.version < 3 || h.version > 7)
     rootlite::ThrowFormat("TProfile version %d is not supported (versions 3 to 7 are)", h.version);
@@ -362,6 +370,13 @@ void TProfile::ReadStreamer(rootlite::RBuffer& b) {
   fBins.Read(b, h.version, 4, 6, fNcells, "TProfile", GetName());
   b.CheckByteCount(h, "TProfile");
   if (fSumw2.GetSize() != fNcells) fSumw2.Set(fNcells);
+  // entries still in the fill buffer replace the sums, as ROOT's BufferEmpty does
+  if (!fPending.empty()) {
+    std::vector<Double_t> pending;
+    pending.swap(fPending);
+    Reset("ICES");
+    for (size_t i = 0; i + 3 <= pending.size(); i += 3) FillEntry(&pending[i]);
+  }
 }
 
 void TProfile::WriteStreamer(rootlite::WBuffer& b) const {

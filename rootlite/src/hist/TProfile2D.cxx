@@ -260,8 +260,16 @@ TH2D* TProfile2D::ProjectionXY(const char* name, Option_t* option) const {
   return h;
 }
 
+void TProfile2D::FillEntry(const Double_t* e) {
+  if (fBins.entries.GetSize() == fNcells && fSumw2.GetSize() == fNcells)
+    Fill(e[1], e[2], e[3], e[0]);
+  else
+    fPending.insert(fPending.end(), e, e + 4);
+}
+
 // TH2D, then the per-bin weights and the Z sums (fTsumwz from version 5, fBinSumw2 from 7).
 void TProfile2D::ReadStreamer(rootlite::RBuffer& b) {
+  fPending.clear();
   auto h = b.ReadVersion("TProfile2D");
   if (h.version < 3 || h.version > 8)
     rootlite::ThrowFormat("TProfile2D version %d is not supported (versions 3 to 8 are)", h.version);
@@ -269,6 +277,13 @@ void TProfile2D::ReadStreamer(rootlite::RBuffer& b) {
   fBins.Read(b, h.version, 5, 7, fNcells, "TProfile2D", GetName());
   b.CheckByteCount(h, "TProfile2D");
   if (fSumw2.GetSize() != fNcells) fSumw2.Set(fNcells);
+  // entries still in the fill buffer replace the sums, as ROOT's BufferEmpty does
+  if (!fPending.empty()) {
+    std::vector<Double_t> pending;
+    pending.swap(fPending);
+    Reset("ICES");
+    for (size_t i = 0; i + 4 <= pending.size(); i += 4) FillEntry(&pending[i]);
+  }
 }
 
 void TProfile2D::WriteStreamer(rootlite::WBuffer& b) const {
