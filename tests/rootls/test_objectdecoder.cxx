@@ -399,3 +399,61 @@ TEST(ObjectDecoder, MemberwisePairsOfObjectsAndStrings) {
     EXPECT_EQ(v, json::parse(R"([[7, {"x": -1.0, "y": 0.5}]])")) << v.dump();
   }
 }
+
+// An event class written whole, as the groot-written uproot-small-evnt-tree-nosplit and
+// uproot-issue46 hold one per entry: a fixed bool array, a counted array (its flag byte, then N
+// values), std::string and STL members as ROOT's descriptions give them (fType 500: each its
+// byte count and version), vector<bool> among them.
+TEST(ObjectDecoder, EventWithArraysStringsAndVectorsOfBool) {
+  StreamerInfo ev;
+  ev.name = "Event";
+  ev.classVersion = 1;
+  StreamerElement arr = Elem(ElementKind::kBasicType, "ArrayBool", kOffsetL + kBool, "bool");
+  arr.arrayDim = 1;
+  arr.arrayLength = 3;
+  arr.maxIndex[0] = 3;
+  StreamerElement slice = Elem(ElementKind::kBasicPointer, "SliceI64", kOffsetP + kLong64, "Long64_t*", "[N]");
+  slice.countName = "N";
+  StreamerElement str = Elem(ElementKind::kSTLstring, "StdStr", kStreamer, "string");
+  StreamerElement vb = Elem(ElementKind::kSTL, "StlVecBool", kStreamer, "vector<bool>");
+  StreamerElement vs = Elem(ElementKind::kSTL, "StlVecStr", kStreamer, "vector<string>");
+  ev.elements = {arr, Elem(ElementKind::kBasicType, "N", kInt, "int"), slice, str, vb, vs};
+  std::vector<StreamerInfo> infos = {ev};
+
+  WBuffer b;
+  size_t c = b.WriteVersion(1);
+  for (uint8_t v : {1, 0, 1}) b.WriteU8(v);
+  b.WriteI32(2);
+  b.WriteU8(1);  // the counted array's flag
+  b.WriteI64(-3);
+  b.WriteI64(1LL << 40);
+  auto text = [&](const std::string& s) {
+    b.WriteU8(static_cast<uint8_t>(s.size()));
+    b.WriteBytes(s.data(), s.size());
+  };
+  size_t sc = b.WriteVersion(9);
+  text("evt-001");
+  b.SetByteCount(sc);
+  const int nbool = 300;  // more than fits a byte count of one
+  size_t bc = b.WriteVersion(9);
+  b.WriteI32(nbool);
+  for (int i = 0; i < nbool; ++i) b.WriteU8(i % 3 == 0);
+  b.SetByteCount(bc);
+  size_t vc = b.WriteVersion(9);
+  b.WriteI32(2);
+  text("vec-1");
+  text("");
+  b.SetByteCount(vc);
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  json v = d.Object(r, "Event");
+  EXPECT_EQ(r.remaining(), 0u);
+  EXPECT_EQ(v["ArrayBool"], json::parse("[1, 0, 1]")) << v.dump();
+  EXPECT_EQ(v["SliceI64"], json::parse(R"(["-3", "1099511627776"])")) << v.dump();
+  EXPECT_EQ(v["StdStr"], "evt-001") << v.dump();
+  ASSERT_EQ(v["StlVecBool"].size(), static_cast<size_t>(nbool)) << v.dump();
+  for (int i = 0; i < nbool; ++i) EXPECT_EQ(v["StlVecBool"][i], i % 3 == 0 ? 1 : 0) << i;
+  EXPECT_EQ(v["StlVecStr"], json::parse(R"(["vec-1", ""])")) << v.dump();
+}
