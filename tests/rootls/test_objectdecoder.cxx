@@ -457,3 +457,92 @@ TEST(ObjectDecoder, EventWithArraysStringsAndVectorsOfBool) {
   for (int i = 0; i < nbool; ++i) EXPECT_EQ(v["StlVecBool"][i], i % 3 == 0 ? 1 : 0) << i;
   EXPECT_EQ(v["StlVecStr"], json::parse(R"(["vec-1", ""])")) << v.dump();
 }
+
+// A class without ClassDef (ROOT::Math's vectors, uproot-issue-513's XYZVectorF members): ROOT
+// writes version 0 and the class's checksum after each byte count, so an entry of one is 20 bytes
+// of headers (the vector's and its fCoordinates') and then fX, fY, fZ. The checksums pick the
+// descriptions.
+TEST(ObjectDecoder, ForeignClassesWithChecksumHeaders) {
+  const std::string vec = "ROOT::Math::DisplacementVector3D<ROOT::Math::Cartesian3D<float>,ROOT::Math::DefaultCoordinateSystemTag>";
+  const std::string cart = "ROOT::Math::Cartesian3D<float>";
+  StreamerInfo c;
+  c.name = cart;
+  c.classVersion = 1;
+  c.checksum = 0x11223344;
+  c.elements = {Elem(ElementKind::kBasicType, "fX", kFloat, "float"), Elem(ElementKind::kBasicType, "fY", kFloat, "float"),
+                Elem(ElementKind::kBasicType, "fZ", kFloat, "float")};
+  StreamerInfo other = c;  // another version of it, which the checksum rules out
+  other.checksum = 0x55667788;
+  other.elements.pop_back();
+  StreamerInfo v;
+  v.name = vec;
+  v.classVersion = 1;
+  v.checksum = 0x01020304;
+  v.elements = {Elem(ElementKind::kObjectAny, "fCoordinates", kAny, cart.c_str())};
+  std::vector<StreamerInfo> infos = {other, c, v};
+  WBuffer b;
+  size_t outer = b.WriteVersion(0);
+  b.WriteU32(v.checksum);
+  size_t inner = b.WriteVersion(0);
+  b.WriteU32(c.checksum);
+  const float xyz[3] = {-11.16814136505127f, 85.2090835571289f, 57.95511245727539f};
+  for (float x : xyz) b.WriteF32(x);
+  b.SetByteCount(inner);
+  b.SetByteCount(outer);
+  std::vector<uint8_t> rec = b.bytes();
+  ASSERT_EQ(rec.size(), 32u);  // 20 bytes of headers, 12 of values
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  json o = d.Object(r, vec);
+  EXPECT_EQ(r.remaining(), 0u);
+  EXPECT_EQ(o["fCoordinates"]["fX"], static_cast<double>(xyz[0])) << o.dump();
+  EXPECT_EQ(o["fCoordinates"]["fY"], static_cast<double>(xyz[1])) << o.dump();
+  EXPECT_EQ(o["fCoordinates"]["fZ"], static_cast<double>(xyz[2])) << o.dump();
+}
+
+// The member of type vector<T> of all objects of a split collection, as its member branch holds
+// an entry (ROOT's TStreamerInfo::ReadBuffer for kSTL over n objects): one byte count and version
+// for the column; member-wise, one version of the value class, then each object's count and
+// member-wise body; object-wise, each object's count and items.
+TEST(ObjectDecoder, CollectionColumnsOfSplitCollections) {
+  std::vector<StreamerInfo> infos = Infos();
+  ObjectDecoder d(&infos);
+  const std::vector<std::vector<std::pair<float, float>>> points = {{{1, 2}, {3, 4}}, {}, {{5, 6}}};
+  WBuffer b;
+  size_t c = b.WriteVersion(static_cast<int16_t>(9 | kStreamedMemberWise));
+  b.WriteI16(2);  // Point's version, once
+  for (const auto& p : points) {
+    b.WriteI32(static_cast<int32_t>(p.size()));
+    for (const auto& xy : p) b.WriteF32(xy.first);
+    for (const auto& xy : p) b.WriteF32(xy.second);
+  }
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  json col = d.CollectionColumn(r, "vector<Point>", 3);
+  EXPECT_EQ(r.remaining(), 0u);
+  json want = json::array();
+  for (const auto& p : points) {
+    json items = json::array();
+    for (const auto& xy : p) items.push_back({{"x", xy.first}, {"y", xy.second}});
+    want.push_back(items);
+  }
+  EXPECT_EQ(col, want) << col.dump();
+
+  WBuffer s;
+  c = s.WriteVersion(9);
+  for (int n : {2, 0}) {
+    s.WriteI32(n);
+    for (int k = 0; k < n; ++k) {
+      s.WriteU8(1);
+      s.WriteU8(static_cast<uint8_t>('a' + k));
+    }
+  }
+  s.SetByteCount(c);
+  rec = s.bytes();
+  RBuffer rs(rec.data(), rec.size());
+  EXPECT_EQ(d.CollectionColumn(rs, "vector<string>", 2), json::parse(R"([["a", "b"], []])"));
+  // an entry with no objects may hold no bytes at all
+  RBuffer empty(rec.data(), 0);
+  EXPECT_EQ(d.CollectionColumn(empty, "vector<string>", 0), json::array());
+}

@@ -324,14 +324,7 @@ class TreeDumper {
       for (long long j = 0; j < n; ++j) a.push_back(Text(r.ReadTStringView()));
     } else if (st == kSTL || st == kSTLstring) {
       if (!el) ThrowFormat("no description of member %d of class %s", be->GetID(), be->GetClassName());
-      if (n == 0 && r.remaining() == 0) return a;
-      TypeNode t = ParseType(el->typeName);
-      auto h = r.ReadVersion(el->typeName.c_str());  // one header for the member of all elements
-      if (h.version & kStreamedMemberWise) ThrowFormat("%s stored member-wise cannot be shown", el->typeName.c_str());
-      if (n > static_cast<long long>(r.remaining()))  // every element takes a byte at least
-        ThrowFormat("collection of %lld elements in %zu bytes", n, r.remaining());
-      for (long long j = 0; j < n; ++j) a.push_back(decoder_.Element(r, t));
-      r.CheckByteCount(h, el->typeName.c_str());
+      a = decoder_.CollectionColumn(r, el->typeName, n);
     } else if (el && (st == kStreamLoop || st == kOffsetL + kStreamLoop)) {
       // T* x; //[n] of objects: one header for the member of all elements, then
       // each element's n objects, each with its own header

@@ -461,6 +461,28 @@ json ObjectDecoder::Stl(RBuffer& b, const StreamerElement& e, int depth) {
 }
 
 // A container with its own header; member-wise streaming is flagged in the version.
+json ObjectDecoder::CollectionColumn(RBuffer& b, const std::string& typeName, long long n) {
+  TypeNode t = ParseType(typeName);
+  json a = json::array();
+  if (n == 0 && b.remaining() == 0) return a;
+  auto h = b.ReadVersion(typeName.c_str());
+  bool memberwise = (h.version & kStreamedMemberWise) != 0;
+  int version = 0;
+  uint32_t checksum = 0;
+  if (memberwise) {
+    if (t.kind != TypeNode::kSequence && t.kind != TypeNode::kMap)
+      ThrowFormat("%s stored member-wise cannot be decoded", typeName.c_str());
+    version = b.ReadI16();  // of the value class, once for the column
+    if (version <= 0) checksum = b.ReadU32();
+  }
+  if (n > static_cast<long long>(b.remaining()))  // every object's collection takes a byte at least
+    ThrowFormat("collection of %lld elements in %zu bytes", n, b.remaining());
+  for (long long j = 0; j < n; ++j)
+    a.push_back(memberwise ? Body(b, t, true, version, checksum, 1) : Inner(b, t, 0));
+  b.CheckByteCount(h, typeName.c_str());
+  return a;
+}
+
 json ObjectDecoder::Container(RBuffer& b, const TypeNode& t, int depth) {
   auto h = b.ReadVersion(t.name.c_str());
   bool memberwise = (h.version & kStreamedMemberWise) != 0;

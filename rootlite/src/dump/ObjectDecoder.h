@@ -49,6 +49,12 @@ class ObjectDecoder {
   // A value of type `t` inside a container (nested containers and strings without a header).
   json Element(RBuffer& b, const TypeNode& t) { return Inner(b, t, 0); }
 
+  // The member of type `typeName` (an STL collection or std::string) of `n` objects, as a split
+  // collection's member branch holds it: one byte count and version for all of them, and for a
+  // member-wise collection one version of its value class, then each object's collection
+  // (its count and its body).
+  json CollectionColumn(RBuffer& b, const std::string& typeName, long long n);
+
   // The description of class `cls`: the version with that checksum or number, else any.
   const StreamerInfo* Find(const std::string& cls, int version = -1, uint32_t checksum = 0);
 
