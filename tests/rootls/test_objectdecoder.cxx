@@ -542,6 +542,16 @@ TEST(ObjectDecoder, CollectionColumnsOfSplitCollections) {
   rec = s.bytes();
   RBuffer rs(rec.data(), rec.size());
   EXPECT_EQ(d.CollectionColumn(rs, "vector<string>", 2), json::parse(R"([["a", "b"], []])"));
+  // a std::string member of 56 objects, all empty: the frame and 56 bare strings, 62 bytes (an
+  // entry of uproot-issue-214)
+  WBuffer e;
+  c = e.WriteVersion(9);
+  for (int k = 0; k < 56; ++k) e.WriteU8(0);
+  e.SetByteCount(c);
+  rec = e.bytes();
+  ASSERT_EQ(rec.size(), 62u);
+  RBuffer re(rec.data(), rec.size());
+  EXPECT_EQ(d.CollectionColumn(re, "string", 56), json(std::vector<std::string>(56)));
   // an entry with no objects may hold no bytes at all
   RBuffer empty(rec.data(), 0);
   EXPECT_EQ(d.CollectionColumn(empty, "vector<string>", 0), json::array());
