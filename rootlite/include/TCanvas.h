@@ -26,6 +26,9 @@ class TCanvas : public TPad {
   UInt_t GetWh() const { return fWh; }
   void SetCanvasSize(UInt_t ww, UInt_t wh);
   void SaveAs(const char* filename = "", Option_t* option = "") const override;
+  // Written as ROOT's TCanvas: the pad, with the user's colours first among its primitives
+  // ("ListOfColors", as ROOT 6 writes them), then the canvas's own fields.
+  void WriteStreamer(rootlite::WBuffer& b) const override;
 
   // Makes the default canvas (installed as TVirtualPad's maker by this library).
   static TVirtualPad* MakeDefCanvas();

@@ -5,6 +5,7 @@
 #ifndef ROOTLITE_TPAD_H
 #define ROOTLITE_TPAD_H
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,19 @@ class TPad : public TVirtualPad {
   void Print(Option_t* filename = "") const override;
   void Print(const char* filename, Option_t* option) const override;
   void RecursiveRemove(TObject* obj) override;
+  // A legend (owned by the pad) with an entry per primitive that has line, marker or fill
+  // attributes, labelled with its title (or name), showing "lpf" of what it has unless
+  // option says otherwise; title becomes the header. The default place (x1 == x2, y1 ==
+  // y2) is the pad's top right corner. Null, with an error, when there is nothing to list.
+  TLegend* BuildLegend(Double_t x1 = 0.3, Double_t y1 = 0.21, Double_t x2 = 0.3, Double_t y2 = 0.21,
+                       const char* title = "", Option_t* option = "") override;
+
+  // Written as ROOT 5.34's TPad (version 10 over TVirtualPad and TAttPad), with its
+  // primitives and subpads, for SaveAs(".root") and Write; JSROOT reads and draws it.
+  void WriteStreamer(rootlite::WBuffer& b) const override;
+  // The statements that draw the pad again (its subpads and primitives), as ROOT's
+  // SavePrimitive, for SaveAs(".C"); `var` names the pad in them.
+  void SavePadPrimitives(std::ostream& out, const std::string& var) const;
 
   // The pad as the renderer's JSON description; objects become keys "o<n>", listed in
   // order in objects (rootlite internals, used by SaveAs).
@@ -74,6 +88,8 @@ class TPad : public TVirtualPad {
   // A top-level pad (the canvas itself).
   TPad(const char* name, const char* title);
   void DeleteSubpads();
+  // The pad's streamed form with these primitives (the canvas adds its colours first).
+  void WritePad(rootlite::WBuffer& b, const TList& primitives) const;
 
   TList* fPrimitives;
   TPad* fMother = nullptr;

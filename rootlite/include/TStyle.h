@@ -6,6 +6,7 @@
 #define ROOTLITE_TSTYLE_H
 
 #include <string>
+#include <vector>
 
 #include "TNamed.h"
 
@@ -32,10 +33,13 @@ class TStyle : public TNamed {
   void SetOptLogx(Int_t v = 1) { fOptLogx = v; }
   void SetOptLogy(Int_t v = 1) { fOptLogy = v; }
   void SetOptLogz(Int_t v = 1) { fOptLogz = v; }
-  // A predefined palette number (kBird = 57 is the default; 1 is ROOT's old rainbow);
-  // the colors argument (a user palette) is not kept.
+  // A predefined palette number (kBird = 57 is the default; 1 is ROOT's old rainbow), or
+  // with colors, a palette of those ncolors colour indices (TColor).
   void SetPalette(Int_t ncolors = 57, Int_t* colors = nullptr, Float_t alpha = 1.);
   Int_t GetPalette() const { return fPalette; }
+  // The colour indices of a user palette; empty for a predefined one.
+  const std::vector<Int_t>& GetPaletteColors() const { return fPaletteColors; }
+  Int_t GetNumberOfColors() const { return fPaletteColors.empty() ? 255 : Int_t(fPaletteColors.size()); }
   void SetStatX(Float_t x = 0) { fStatX = x; }
   void SetStatY(Float_t y = 0) { fStatY = y; }
   void SetStatW(Float_t w = 0.19) { fStatW = w; }
@@ -51,6 +55,8 @@ class TStyle : public TNamed {
   void SetPadGridX(Bool_t grid) { fPadGridX = grid; }
   void SetPadGridY(Bool_t grid) { fPadGridY = grid; }
   void SetPadTickX(Int_t tick) { fPadTickX = tick; }
+  Int_t GetPadTickX() const { return fPadTickX; }
+  Int_t GetPadTickY() const { return fPadTickY; }
   void SetPadTickY(Int_t tick) { fPadTickY = tick; }
   Bool_t GetPadGridX() const { return fPadGridX; }
   Bool_t GetPadGridY() const { return fPadGridY; }
@@ -66,6 +72,7 @@ class TStyle : public TNamed {
   Int_t fOptDate = 0;
   Int_t fOptLogx = 0, fOptLogy = 0, fOptLogz = 0;
   Int_t fPalette = 57;
+  std::vector<Int_t> fPaletteColors;
   Float_t fStatX = 0.98f, fStatY = 0.935f, fStatW = 0.2f, fStatH = 0.16f;
   std::string fStatFormat = "6.4g";
   std::string fFitFormat = "5.4g";

@@ -8,6 +8,7 @@
 
 #include "TNamed.h"
 
+class TLegend;
 class TList;
 
 class TVirtualPad : public TNamed {
@@ -49,6 +50,11 @@ class TVirtualPad : public TNamed {
   virtual void SetGrid(Int_t valuex = 1, Int_t valuey = 1) {
     SetGridx(valuex);
     SetGridy(valuey);
+  }
+  // A legend of the pad's primitives, drawn in it (TPad's; null where pads are not drawn).
+  virtual TLegend* BuildLegend(Double_t x1 = 0.3, Double_t y1 = 0.21, Double_t x2 = 0.3, Double_t y2 = 0.21,
+                               const char* title = "", Option_t* option = "") {
+    return nullptr;
   }
   // Draws the pad into a file; the type follows the extension (.svg, .png, .pdf).
   virtual void SaveAs(const char* filename = "", Option_t* option = "") const = 0;

@@ -7,7 +7,10 @@
 // The job names one ROOT file holding the objects and lists the canvases:
 //   { "file": "objects.root",
 //     "canvases": [ { "out": "c1.svg", "width": 700, "height": 500, "pad": PAD }, ... ] }
-// with "style": { "fOptStat": 1111, "fOptFit": 0, ..., "palette": 57 } (gStyle's fields) optional.
+// with "style": { "fOptStat": 1111, "fOptFit": 0, ..., "palette": 57 } (gStyle's fields) optional,
+// and "specials": [ "colors", "palette" ], keys of objects every canvas gets first among its
+// primitives (the TObjArray "ListOfColors" of user colours, "CurrentColorPalette"), as ROOT
+// writes them into a canvas.
 // PAD = { "primitives": [ { "key": "o0", "option": "hist" },
 //                         { "x1": 0, "y1": 0.5, "x2": 0.5, "y2": 1, "pad": PAD }, ... ],
 //         "logx": 1, "logy": 1, "logz": 1, "gridx": 1, "gridy": 1, "leftMargin": 0.1, ... }
@@ -95,6 +98,11 @@ async function render(job) {
          canvas.fCw = width;
          canvas.fCh = height;
          canvas.fFillColor = 0;
+         for (const key of job.specials ?? []) {
+            const obj = await readObject(key);
+            if (!obj) throw new Error(`object ${key} not found in ${job.file}`);
+            canvas.fPrimitives.Add(obj, '');
+         }
          await fillPad(canvas, c.pad ?? {}, c.name ?? 'c1', readObject, job.file);
          const svg = await makeSVG({ object: canvas, option: '', width, height });
          const ext = path.extname(c.out).toLowerCase();

@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "RJsroot.h"
 #include "TError.h"
+#include "TCanvas.h"
+#include "TDirectory.h"
+#include "TFile.h"
 #include "TPad.h"
+#include "gpad/Primitive.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +128,72 @@ bool Close(const std::string& name, const char* where) {
   return Finish(name, d, where);
 }
 
+// Writes `name` through a file beside it, renamed into place once whole: a file that was
+// there is replaced only by a complete new one.
+template <typename WriteTo>
+bool WriteBeside(const std::string& name, const char* where, WriteTo write) {
+  const std::string partial = name + ".part";
+  bool ok = write(partial);
+  std::error_code ec;
+  if (ok) {
+    fs::rename(partial, name, ec);
+    if (ec) ::Error(where, "cannot write %s: %s", name.c_str(), ec.message().c_str());
+  }
+  if (!ok || ec) fs::remove(partial, ec);
+  return ok && !ec;
+}
+
+// The pad as a TCanvas (or TPad) key named after it, as ROOT's SaveAs("x.root").
+bool SaveRoot(const TPad* pad, const std::string& name, const char* where) {
+  bool ok = WriteBeside(name, where, [&](const std::string& partial) {
+    TDirectory::TContext keep(nullptr);
+    TFile f(partial.c_str(), "recreate");
+    if (!f.IsOpen()) return false;  // TFile reported it
+    f.SetRecordedName(name.c_str());
+    bool written = f.WriteTObject(pad, pad->GetName()) > 0;
+    f.Close();
+    return written && !f.TestBit(TFile::kWriteError);
+  });
+  if (ok) ::Info(where, "ROOT file %s has been created", name.c_str());
+  return ok;
+}
+
+// A macro that makes the canvas again: `rootlite -b -q name.C` (or ROOT) runs it.
+bool SaveMacro(const TPad* pad, const std::string& name, const char* where) {
+  std::string fn;
+  for (char c : fs::path(name).stem().string()) fn += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  if (fn.empty() || std::isdigit(static_cast<unsigned char>(fn[0]))) fn = "macro_" + fn;
+  std::string var;
+  for (char c : std::string(pad->GetName())) var += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  if (var.empty() || std::isdigit(static_cast<unsigned char>(var[0]))) var = "c_" + var;
+  auto* canvas = dynamic_cast<const TCanvas*>(pad->GetCanvas());
+  const int ww = static_cast<int>((canvas ? canvas->GetWw() : 700) * pad->GetAbsWNDC() + 0.5);
+  const int wh = static_cast<int>((canvas ? canvas->GetWh() : 500) * pad->GetAbsHNDC() + 0.5);
+  bool ok = WriteBeside(name, where, [&](const std::string& partial) {
+    std::ofstream out(partial);
+    if (!out) {
+      ::SysError(where, "cannot write %s", name.c_str());
+      return false;
+    }
+    out << "#ifdef __CLING__\n#pragma cling optimize(0)\n#endif\nvoid " << fn << "()\n{\n";
+    out << "//=========Macro generated from canvas: " << pad->GetName() << "/" << pad->GetTitle() << "\n";
+    out << "   TCanvas *" << var << " = new TCanvas(" << CxxQuote(pad->GetName()) << "," << CxxQuote(pad->GetTitle())
+        << ",10,10," << ww << "," << wh << ");\n";
+    std::ostringstream body;
+    pad->SavePadPrimitives(body, var);
+    out << body.str();
+    out << "   " << var << "->Modified();\n   " << var << "->cd();\n}\n";
+    out.close();
+    if (!out) {
+      ::SysError(where, "cannot write %s", name.c_str());
+      return false;
+    }
+    return true;
+  });
+  if (ok) ::Info(where, "C++ Macro file: %s has been generated", name.c_str());
+  return ok;
+}
+
 }  // namespace
 
 bool PadPrinter::Print(const TPad* pad, const std::string& filename, const char* option, const char* where) {
@@ -134,7 +207,7 @@ bool PadPrinter::Print(const TPad* pad, const std::string& filename, const char*
   std::string ext = Lower(fs::path(name).extension().string());
   std::string opt = Lower(option ? option : "");
   if (ext.empty())
-    for (const char* type : {"pdf", "png", "svg"})
+    for (const char* type : {"pdf", "png", "svg", "root"})
       if (opt == type) {
         name += std::string(".") + type;
         ext = std::string(".") + type;
@@ -161,6 +234,8 @@ bool PadPrinter::Print(const TPad* pad, const std::string& filename, const char*
   auto& docs = Documents().docs;
   auto it = docs.find(name);
   if (it != docs.end()) return AddPage(pad, name, it->second, where);
+  if (ext == ".root") return SaveRoot(pad, name, where);
+  if (ext == ".c" || ext == ".cxx" || ext == ".cpp" || ext == ".cc") return SaveMacro(pad, name, where);
   return RJsroot::Save({{pad, name}}, where);
 }
 

@@ -21,6 +21,8 @@
 #include <thread>
 
 #include "TCanvas.h"
+#include "TCollection.h"
+#include "TColor.h"
 #include "TDirectory.h"
 #include "TError.h"
 #include "TFile.h"
@@ -216,7 +218,7 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   for (const auto& [pad, file] : pads) {
     std::string ext = fs::path(file).extension().string();
     if (ext != ".svg" && ext != ".png" && ext != ".pdf") {
-      ::Error(where, "cannot save %s: unknown file type %s (use .svg, .png or .pdf)", file.c_str(),
+      ::Error(where, "cannot save %s: unknown file type %s (use .svg, .png, .pdf, .root or .C)", file.c_str(),
               ext.empty() ? "(none)" : ext.c_str());
       return false;
     }
@@ -259,6 +261,7 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
                        std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}");
   }
   const std::string objectsFile = tmp.path() + "/objects.root";
+  std::string specials = "[";
   {
     TDirectory::TContext keep(nullptr);
     TFile f(objectsFile.c_str(), "recreate");
@@ -271,8 +274,26 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
         return false;
       }
     }
+    // The user's colours and palette, which JSROOT takes from the canvas's primitives as
+    // ROOT writes them ("ListOfColors", "CurrentColorPalette").
+    TObjArray colors, palette;
+    colors.SetName("ListOfColors");
+    palette.SetName("CurrentColorPalette");
+    for (const TColor* c : TColor::UserColors()) colors.Add(const_cast<TColor*>(c));
+    if (gStyle)
+      for (Int_t index : gStyle->GetPaletteColors())
+        if (TColor* c = TColor::GetColorByIndex(index)) palette.Add(c);
+    for (auto [list, key] : {std::pair<TObjArray*, const char*>{&colors, "colors"}, {&palette, "palette"}}) {
+      if (!list->GetEntries()) continue;
+      if (f.WriteTObject(list, key) <= 0) {
+        ::Error(where, "cannot draw %s: the colours could not be written for the renderer", pads[0].second.c_str());
+        return false;
+      }
+      specials += std::string(specials.size() > 1 ? "," : "") + "\"" + key + "\"";
+    }
     f.Close();
   }
+  specials += "]";
   // Several canvases are drawn by a few renderers side by side (each one is single-threaded).
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));
@@ -287,7 +308,7 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   bool ok = true;
   for (size_t g = 0; g < groups; ++g) {
     std::string job = "{\"file\":" + Quote(objectsFile) + ",\"style\":" + (gStyle ? gStyle->ToJson() : "{}") +
-                      ",\"canvases\":[";
+                      ",\"specials\":" + specials + ",\"canvases\":[";
     for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
     job += "]}\n";
     Renderer* r = pool.renderers[g].get();

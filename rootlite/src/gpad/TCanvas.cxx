@@ -3,6 +3,9 @@
 #include <string>
 
 #include "RJsroot.h"
+#include "TColor.h"
+#include "TStyle.h"
+#include "bytes/Buffer.h"
 #include "gpad/PadPrinter.h"
 #include "TError.h"
 #include "TROOT.h"
@@ -71,4 +74,43 @@ TVirtualPad* TCanvas::MakeDefCanvas() {
   auto* c = new TCanvas(kTRUE);  // belongs to gROOT->GetListOfCanvases()
   ::Info("TCanvas::MakeDefCanvas", " created default TCanvas with name %s", c->GetName());
   return c;
+}
+
+void TCanvas::WriteStreamer(rootlite::WBuffer& b) const {
+  size_t c = b.WriteVersion(8);
+  TObjArray colors, palette;
+  colors.SetName("ListOfColors");
+  palette.SetName("CurrentColorPalette");
+  for (const TColor* col : TColor::UserColors()) colors.Add(const_cast<TColor*>(col));
+  if (gStyle)
+    for (Int_t index : gStyle->GetPaletteColors())
+      if (TColor* col = TColor::GetColorByIndex(index)) palette.Add(col);
+  TList primitives;  // not owning
+  if (colors.GetEntries()) primitives.Add(&colors);
+  if (palette.GetEntries()) primitives.Add(&palette);
+  for (Int_t i = 0; i < fPrimitives->GetSize(); ++i) primitives.Add(fPrimitives->At(i), fPrimitives->GetOption(i));
+  WritePad(b, primitives);
+  b.WriteTString("");  // fDISPLAY
+  b.WriteI32(1);       // fDoubleBuffer
+  b.WriteBool(true);   // fRetained
+  for (Float_t size : {0.f, 0.f, 20.f, 20.f * fWh / fWw}) b.WriteF32(size);  // user and real size (cm)
+  b.WriteI32(10);      // window position
+  b.WriteI32(10);
+  b.WriteU32(fWw + 4);  // window size (with its frame)
+  b.WriteU32(fWh + 28);
+  b.WriteU32(fWw);  // drawing area
+  b.WriteU32(fWh);
+  {
+    size_t a = b.WriteVersion(1);  // TAttCanvas
+    for (Float_t v : {2.f, 2.f, 1.2f, 0.2f, 0.3f, 13.f}) b.WriteF32(v);
+    b.SetByteCount(a);
+  }
+  b.WriteBool(true);   // kMoveOpaque
+  b.WriteBool(true);   // kResizeOpaque
+  b.WriteI16(2);       // fHighLightColor
+  b.WriteBool(true);   // fBatch
+  b.WriteBool(false);  // kShowEventStatus
+  b.WriteBool(false);  // kAutoExec
+  b.WriteBool(false);  // kMenuBar
+  b.SetByteCount(c);
 }

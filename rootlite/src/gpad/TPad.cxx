@@ -1,11 +1,21 @@
 #include "TPad.h"
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <cstdio>
 
 #include "RJsroot.h"
+#include "TCanvas.h"
+#include "TStyle.h"
+#include "bytes/Buffer.h"
+#include "objects/ObjectIO.h"
 #include "gpad/PadPrinter.h"
+#include "gpad/Primitive.h"
+#include "TAttText.h"
 #include "TError.h"
+#include "TLegend.h"
+#include "TLegendEntry.h"
 #include "TROOT.h"
 
 RL_CLASS_IMPL(TPad, TVirtualPad, 0)
@@ -118,9 +128,43 @@ void TPad::SetMargin(Float_t left, Float_t right, Float_t bottom, Float_t top) {
 
 void TPad::RecursiveRemove(TObject* obj) {
   if (!fPrimitives || obj == this) return;
-  fPrimitives->Remove(obj);
-  for (TObject* o : *fPrimitives)
-    if (auto* p = dynamic_cast<TPad*>(o)) p->RecursiveRemove(obj);
+  while (fPrimitives->Remove(obj)) {
+  }
+  for (TObject* o : *fPrimitives) o->RecursiveRemove(obj);  // subpads, legends' entries
+}
+
+TLegend* TPad::BuildLegend(Double_t x1, Double_t y1, Double_t x2, Double_t y2, const char* title, Option_t* option) {
+  std::vector<std::pair<TObject*, std::string>> entries;
+  for (TObject* o : *fPrimitives) {
+    if (dynamic_cast<TPad*>(o) || dynamic_cast<TPave*>(o)) continue;
+    const bool line = dynamic_cast<TAttLine*>(o), marker = dynamic_cast<TAttMarker*>(o),
+               fill = dynamic_cast<TAttFill*>(o);
+    if (!line && !marker && !fill) continue;
+    std::string opt = option && *option ? option : "";
+    if (opt.empty()) opt = std::string(line ? "l" : "") + (marker ? "p" : "") + (fill ? "f" : "");
+    entries.emplace_back(o, opt);
+  }
+  if (entries.empty()) {
+    Error("BuildLegend", "No object(s) to build a TLegend.");
+    return nullptr;
+  }
+  if (x1 == x2 && y1 == y2) {  // the default place: top right, one row per entry
+    const double right = fRightMargin >= 0 ? fRightMargin : 0.1, top = fTopMargin >= 0 ? fTopMargin : 0.1;
+    const int rows = static_cast<int>(entries.size()) + (title && *title ? 1 : 0);
+    x2 = 1 - right - 0.02, y2 = 1 - top - 0.02;
+    x1 = x2 - 0.3, y1 = y2 - std::min(0.06 * rows, 0.6);
+  }
+  auto* leg = new TLegend(x1, y1, x2, y2, title && *title ? title : "");
+  for (auto& [o, opt] : entries) {
+    const char* label = *o->GetTitle() ? o->GetTitle() : *o->GetName() ? o->GetName() : o->ClassName();
+    leg->AddEntry(o, label, opt.c_str());
+  }
+  TVirtualPad* saved = gPad;
+  gPad = this;
+  leg->SetBit(kCanDelete);
+  leg->Draw();
+  gPad = saved;
+  return leg;
 }
 
 std::string TPad::Describe(std::vector<const TObject*>& objects) const {
@@ -166,4 +210,98 @@ void TPad::Print(const char* filename, Option_t* option) const {
   if (!filename || !*filename) return TNamed::Print(option);
   std::string where = std::string(ClassName()) + "::Print";
   rootlite::PadPrinter::Print(this, filename, option, where.c_str());
+}
+
+namespace {
+// ROOT's TAttPad (version 4) with the pad's margins and gStyle's other defaults.
+void WriteAttPad(rootlite::WBuffer& b, const Float_t margins[4]) {
+  size_t c = b.WriteVersion(4);
+  for (int i = 0; i < 4; ++i) b.WriteF32(margins[i] >= 0 ? margins[i] : 0.1f);
+  for (Float_t v : {0.01f, 0.01f, 11.f, 0.99f, 0.99f, 2.f}) b.WriteF32(v);  // file name, statistics place
+  for (Short_t v : {0, 1, 1001, 1, 1, 1}) b.WriteI16(v);                     // the frame's attributes
+  b.WriteI32(0);                                                            // frame border mode
+  b.SetByteCount(c);
+}
+}  // namespace
+
+void TPad::WritePad(rootlite::WBuffer& b, const TList& primitives) const {
+  size_t c = b.WriteVersion(10);
+  {
+    // TVirtualPad: TObject, TAttLine, TAttFill, TAttPad, TQObject (which streams nothing)
+    size_t v = b.WriteVersion(2);
+    WriteTObject(b);
+    TAttLine(1, 1, 1).WriteAttLine(b);
+    TAttFill(0, 1001).WriteAttFill(b);
+    const Float_t margins[4] = {fLeftMargin, fRightMargin, fBottomMargin, fTopMargin};
+    WriteAttPad(b, margins);
+    b.SetByteCount(v);
+  }
+  auto* canvas = dynamic_cast<const TCanvas*>(GetCanvas());
+  const double ww = canvas ? canvas->GetWw() : 700, wh = canvas ? canvas->GetWh() : 500;
+  const double absw = GetAbsWNDC(), absh = GetAbsHNDC();
+  double absx = fXlow, absy = fYlow;
+  for (const TPad* m = fMother; m; m = m->fMother) {
+    absx = m->fXlow + absx * m->GetWNDC();
+    absy = m->fYlow + absy * m->GetHNDC();
+  }
+  // user range 0..1; the pixel conversions of a pad of this size
+  const double pw = ww * absw, ph = wh * absh, px0 = ww * absx, py0 = wh * (1 - absy - absh);
+  const double coords[] = {0, 0, 1, 1,
+                           // X and Y to (absolute) pixels, U and V (NDC) to (absolute) pixels
+                           px0, 0, pw, py0 + ph, ph, -ph, px0, 0, pw, py0 + ph, ph, -ph,
+                           // pixels to X and Y
+                           -px0 / pw, 0, 1 / pw, (py0 + ph) / ph, 1, -1 / ph,
+                           fXlow, fYlow, fXup - fXlow, fYup - fYlow, absx, absy, absw, absh,
+                           0, 0, 1, 1,  // axis range
+                           30, 30, 0};  // theta, phi, aspect ratio
+  for (double v : coords) b.WriteF64(v);
+  for (Int_t v : {fNumber, gStyle ? gStyle->GetPadTickX() : 0, gStyle ? gStyle->GetPadTickY() : 0, fLogx, fLogy,
+                  fLogz, 0, 0, 0})
+    b.WriteI32(v);
+  b.WriteI16(2);  // border size
+  b.WriteI16(0);  // border mode
+  for (bool v : {true, fGridx != 0, fGridy != 0, false, true, false}) b.WriteBool(v);
+  primitives.WriteStreamer(b);       // fPrimitives ("->": inline)
+  rootlite::WriteObjectAny(b, nullptr);  // fExecs
+  b.WriteTString(GetName());
+  b.WriteTString(GetTitle());
+  b.SetByteCount(c);
+}
+
+void TPad::WriteStreamer(rootlite::WBuffer& b) const { WritePad(b, *fPrimitives); }
+
+void TPad::SavePadPrimitives(std::ostream& out, const std::string& var) const {
+  auto flag = [&](const char* setter, Int_t v) {
+    if (v) out << "   " << var << "->" << setter << "(" << v << ");\n";
+  };
+  flag("SetLogx", fLogx);
+  flag("SetLogy", fLogy);
+  flag("SetLogz", fLogz);
+  flag("SetGridx", fGridx);
+  flag("SetGridy", fGridy);
+  const std::pair<const char*, Float_t> margins[] = {{"SetLeftMargin", fLeftMargin},
+                                                     {"SetRightMargin", fRightMargin},
+                                                     {"SetBottomMargin", fBottomMargin},
+                                                     {"SetTopMargin", fTopMargin}};
+  for (auto [setter, v] : margins)
+    if (v >= 0) out << "   " << var << "->" << setter << "(" << rootlite::CxxNumber(v) << ");\n";
+  for (Int_t i = 0; i < fPrimitives->GetSize(); ++i) {
+    TObject* o = fPrimitives->At(i);
+    if (auto* p = dynamic_cast<TPad*>(o)) {
+      std::string sub;
+      for (char c : std::string(p->GetName())) sub += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      if (sub.empty() || std::isdigit(static_cast<unsigned char>(sub[0]))) sub = "pad_" + sub;
+      out << "   " << var << "->cd();\n";
+      out << "   TPad *" << sub << " = new TPad(" << rootlite::CxxQuote(p->GetName()) << ","
+          << rootlite::CxxQuote(p->GetTitle()) << "," << rootlite::CxxNumber(p->fXlow) << ","
+          << rootlite::CxxNumber(p->fYlow) << "," << rootlite::CxxNumber(p->fXup) << ","
+          << rootlite::CxxNumber(p->fYup) << ");\n";
+      if (p->fNumber) out << "   " << sub << "->SetNumber(" << p->fNumber << ");\n";
+      out << "   " << sub << "->cd();\n";
+      p->SavePadPrimitives(out, sub);
+      out << "   " << var << "->cd();\n";
+      continue;
+    }
+    rootlite::SaveObject(out, o, fPrimitives->GetOption(i));
+  }
 }

@@ -35,7 +35,12 @@ void TStyle::SetOptStat(Option_t* stat) {
   fOptStat = mode;
 }
 
-void TStyle::SetPalette(Int_t ncolors, Int_t*, Float_t) {
+void TStyle::SetPalette(Int_t ncolors, Int_t* colors, Float_t) {
+  fPaletteColors.clear();
+  if (colors && ncolors > 0) {
+    fPaletteColors.assign(colors, colors + ncolors);
+    return;
+  }
   // 1 is ROOT's "pretty palette" (a rainbow); JSROOT knows it as 55 (kRainBow).
   fPalette = ncolors == 1 ? 55 : (ncolors > 50 && ncolors < 114 ? ncolors : 57);
 }
@@ -50,6 +55,7 @@ void TStyle::Reset(Option_t*) {
   fOptLogy = fresh.fOptLogy;
   fOptLogz = fresh.fOptLogz;
   fPalette = fresh.fPalette;
+  fPaletteColors.clear();
   fStatX = fresh.fStatX;
   fStatY = fresh.fStatY;
   fStatW = fresh.fStatW;
