@@ -556,3 +556,31 @@ TEST(ObjectDecoder, CollectionColumnsOfSplitCollections) {
   RBuffer empty(rec.data(), 0);
   EXPECT_EQ(d.CollectionColumn(empty, "vector<string>", 0), json::array());
 }
+
+// A reference wrapped in a byte count (40 00 00 04, then the tag), as groot writes the leaves of
+// uproot-issue-413: ROOT's reader (TBufferFile::ReadObjectAny) takes it as the reference it holds.
+TEST(ObjectDecoder, ReferencesWrappedInAByteCount) {
+  std::vector<StreamerInfo> infos = Infos();
+  StreamerInfo pair;
+  pair.name = "Pair";
+  pair.classVersion = 1;
+  pair.elements = {Elem(ElementKind::kObjectPointer, "a", kAnyP, "Point*"), Elem(ElementKind::kObjectPointer, "b", kAnyP, "Point*")};
+  infos.push_back(pair);
+  WBuffer b;
+  size_t c = b.WriteVersion(1);
+  size_t pa = b.pos();
+  b.WriteU32(0);
+  WriteClassTag(b, "Point");
+  WritePoint(b, 3, -4);
+  b.SetByteCount(pa);
+  b.WriteU32(0x40000004);
+  b.WriteU32(static_cast<uint32_t>(pa + kMapOffset));
+  b.SetByteCount(c);
+  std::vector<uint8_t> rec = b.bytes();
+  RBuffer r(rec.data(), rec.size());
+  ObjectDecoder d(&infos);
+  json v = d.Object(r, "Pair");
+  EXPECT_EQ(r.remaining(), 0u);
+  EXPECT_EQ(v["b"], v["a"]) << v.dump();
+  EXPECT_EQ(v["b"]["y"], -4.0) << v.dump();
+}
