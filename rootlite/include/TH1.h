@@ -182,7 +182,9 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
 
   // Fit of f1 to the bins of the axis range (a TH2 with a TF2 of x and y): ROOT's
   // chi-square fit, or with "L" the Poisson likelihood (Baker and Cousins' ratio; empty
-  // bins count; GetChisquare then gives 2 NLL as ROOT reports it). Options: "R" restricts
+  // bins count; GetChisquare then gives 2 NLL as ROOT reports it), with "WL" the weighted
+  // likelihood of a Sumw2 histogram (ROOT's bin weights e^2/y and its error correction,
+  // no MINOS). Options: "R" restricts
   // the bins to the function range, "Q" quiet, "V" verbose, "N" does not store the
   // function, "0" stores it without drawing, "+" adds it to the functions already stored,
   // "B" keeps the user's seeds of built-in functions (otherwise seeded from the data as
@@ -190,7 +192,7 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   // mean over each bin, "E" adds MINOS errors (TFitResult::LowerError/UpperError), "M"
   // searches for a lower minimum, "S" (a result is always attached; so are "G", "C", "F").
   // Parameters fixed (FixParameter) or limited (SetParLimits) as in ROOT, with Minuit's
-  // transformations. An unknown option letter, or "U", "WL", "LL", is one error and
+  // transformations. An unknown option letter, or "U", "LL", is one error and
   // nothing changes. Bins with zero error are left out of chi-square fits; errors are
   // sqrt(content) unless Sumw2 is set. xxmin < xxmax restricts the fit range explicitly.
   // Returns the fit status, or -1 ("Fit data is empty", function untouched) when no bin

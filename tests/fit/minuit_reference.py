@@ -8,6 +8,9 @@ Input (a file named on the command line, or stdin): one case or a list of cases,
     "limits": [null or [lo, hi] per parameter; lo or hi null for one side],
     "cost": "chi2" (default) or "poisson": Baker and Cousins' binned negative
         log-likelihood sum(f - y + y log(y/f)) with error definition 0.5 (ey unused),
+        or "wpoisson": the same with each term weighted by ey^2/y (an empty bin by
+        sum ey^2 / sum y), and ROOT's weight correction of the covariance C, C H2 C with H2
+        the Hessian of the objective with the weights squared (from HESSE on it),
     "integral": true: points are [xlo, xhi, y, ey] and the model is its mean over the bin,
     "dim": 2: points are [x, y, value, error] (or [xlo, xhi, ylo, yhi, value, error] with
         "integral") and the model a function of x and y,
@@ -113,7 +116,14 @@ def make_cost(case):
         model, names = MODELS[case["model"]]
         x, v, e = cols[:, 0], cols[:, 1], cols[:, 2]
         f = lambda p: model(x, p)
-    if case.get("cost", "chi2") == "poisson":
+    if case.get("cost", "chi2") in ("poisson", "wpoisson"):
+        w = np.ones_like(v)
+        if case["cost"] == "wpoisson":
+            full = v != 0
+            w[full] = e[full] ** 2 / v[full]
+            w[~full] = np.sum(e[full] ** 2) / np.sum(v[full])
+        power = case.get("weight_power", 1)
+
         def nll(p):
             with np.errstate(all="ignore"):
                 fv = f(p)
@@ -122,7 +132,7 @@ def make_cost(case):
                 t = fv - v
                 pos = v > 0
                 t[pos] += v[pos] * np.log(v[pos] / fv[pos])
-                s = float(np.sum(t))
+                s = float(np.sum(w ** power * t))
             return s if np.isfinite(s) else 1e300
         return nll, Minuit.LIKELIHOOD, names
 
@@ -194,6 +204,17 @@ def fit(case):
             warnings.simplefilter("ignore")
             m = migrad_hesse(cost, init, names, 1e-9, 5, case.get("fixed", []), errordef, case.get("limits"))
             out = summary(m)
+            if case.get("cost") == "wpoisson":
+                squared, _, _ = make_cost(dict(case, weight_power=2))
+                m2 = Minuit(squared, list(m.values), name=names)
+                m2.errordef = Minuit.LIKELIHOOD
+                for i in case.get("fixed", []):
+                    m2.fixed[i] = True
+                m2.hesse()
+                c = np.asarray(m.covariance)
+                v = c @ np.linalg.inv(np.asarray(m2.covariance)) @ c
+                out["covariance"] = v.tolist()
+                out["errors"] = [float(np.sqrt(v[i, i])) for i in range(len(names))]
             if case.get("minos"):
                 m.minos()
                 lower, upper = [], []

@@ -160,6 +160,20 @@ std::vector<FitRun> MakeRuns() {
     r.init = {250, 0.1, 1, 0.4, 1, 0.2};
     add(std::move(r));
   }
+  {  // a weighted histogram by the weighted likelihood (WL), with ROOT's error correction
+    FitRun r{"weighted_like", "QSWL", "gaus", "wpoisson"};
+    auto h = std::make_unique<TH1D>("fo_weighted", "", 30, -3, 3);
+    h->Sumw2();
+    std::mt19937 rng(14);
+    std::normal_distribution<double> gaus(0.2, 0.9);
+    std::uniform_real_distribution<double> weight(0.5, 1.5);
+    for (int i = 0; i < 600; ++i) h->Fill(gaus(rng), weight(rng));
+    r.h = std::move(h);
+    r.own = std::make_unique<TF1>("fo_f_weighted", "gaus(0)", -3, 3);
+    r.own->SetParameters(20, 0, 1);
+    r.init = {20, 0, 1};
+    add(std::move(r));
+  }
   TH1::AddDirectory(kTRUE);
   return runs;
 }
@@ -167,7 +181,7 @@ std::vector<FitRun> MakeRuns() {
 // The reference's description of a run after rootlite fitted it (limits as the fit had them).
 json Describe(const FitRun& r) {
   const TH1& h = *r.h;
-  const bool like = r.cost == "poisson";
+  const bool like = r.cost != "chi2";
   json pts = json::array();
   if (h.GetDimension() == 2) {
     for (int i = 1; i <= h.GetNbinsX(); ++i)
@@ -241,7 +255,7 @@ TEST(FitOptions, AgreeWithMinuit) {
     }
     // the chi-square as ROOT reports it: Baker and Cousins' 2 NLL for a likelihood fit
     const double fval = m.at("fval").get<double>();
-    const bool like = r.cost == "poisson";
+    const bool like = r.cost != "chi2";
     EXPECT_NEAR(f.GetChisquare(), like ? 2 * fval : fval, 1e-6 * fval + 1e-9);
     EXPECT_NEAR(r.res->MinFcnValue(), fval, 1e-6 * fval + 1e-9);
     EXPECT_EQ(f.GetNDF(), static_cast<int>(input[k]["points"].size() - p.size()));
@@ -278,7 +292,7 @@ TEST(FitOptions, RefusedOptionsLeaveTheHistogram) {
   const struct {
     const char* option;
     const char* says;
-  } cases[] = {{"QZ", "unknown fit option 'Z'"}, {"QU", "SetFCN"}, {"WLQ", "WL"}, {"QLL", "LL"}, {"Q?", "'?'"}};
+  } cases[] = {{"QZ", "unknown fit option 'Z'"}, {"QU", "SetFCN"}, {"QLL", "LL"}, {"Q?", "'?'"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
     for (bool byName : {false, true}) {

@@ -85,10 +85,16 @@ double PoissonTerm(double y, double f) {
 
 }  // namespace
 
+namespace {
+// A point's weight in the Poisson objectives.
+double Weight(Objective obj, const Point& pt) { return obj == Objective::kWeightedPoisson ? pt.ey : 1.0; }
+}  // namespace
+
 double ObjectiveValue(const Model& model, std::span<const Point> points, const double* p, Objective objective) {
   if (objective == Objective::kChi2) return Chi2(model, points, p);
   double sum = 0;
-  for (const Point& pt : points) sum += PoissonTerm(pt.y, model.Evaluate(pt.x, p, nullptr, nullptr));
+  for (const Point& pt : points)
+    sum += Weight(objective, pt) * PoissonTerm(pt.y, model.Evaluate(pt.x, p, nullptr, nullptr));
   return sum;
 }
 
@@ -97,14 +103,15 @@ namespace {
 // A point's residual r (the objective is the sum of r^2) and dr/df.
 double Residual(Objective obj, const Point& pt, double f) {
   if (obj == Objective::kChi2) return (f - pt.y) / pt.ey;
-  const double d = PoissonTerm(pt.y, f);
+  const double d = Weight(obj, pt) * PoissonTerm(pt.y, f);
   return f >= pt.y ? std::sqrt(d) : -std::sqrt(d);
 }
 double ResidualSlope(Objective obj, const Point& pt, double f, double r) {
   if (obj == Objective::kChi2) return 1 / pt.ey;
-  // dr/df = (1 - y/f) / r, which tends to sqrt(y)/f where f meets y
-  if (pt.y > 0 && std::fabs(f - pt.y) < 1e-6 * pt.y) return std::sqrt(pt.y) / f;
-  return r != 0 ? (1 - pt.y / f) / r : 0;
+  // r = sqrt(w) r0: dr0/df = (1 - y/f) / r0, which tends to sqrt(y)/f where f meets y
+  const double sw = std::sqrt(Weight(obj, pt)), r0 = r / sw;
+  if (pt.y > 0 && std::fabs(f - pt.y) < 1e-6 * pt.y) return sw * std::sqrt(pt.y) / f;
+  return r0 != 0 ? sw * (1 - pt.y / f) / r0 : 0;
 }
 
 // Stands in for a residual that is not finite, so that the trust region rejects the step.
@@ -196,8 +203,9 @@ Local Evaluate(const Model& model, std::span<const Point> points, const std::vec
       continue;
     }
     // half the first and second derivatives of the Poisson term in f
-    L.chi2 += PoissonTerm(pt.y, f);
-    const double d1 = 1 - pt.y / f, d2 = pt.y / (f * f);
+    const double w = Weight(obj, pt);
+    L.chi2 += w * PoissonTerm(pt.y, f);
+    const double d1 = w * (1 - pt.y / f), d2 = w * pt.y / (f * f);
     for (std::size_t i = 0; i < n; ++i) {
       L.b[i] += d1 * g[i];
       for (std::size_t j = 0; j <= i; ++j) L.A[i * n + j] += d2 * g[i] * g[j] + d1 * h[i * n + j];
@@ -392,7 +400,8 @@ Result Core(const Model& model, std::span<const Point> points, std::span<const d
   bool good = npar > 0 && init.size() == npar && AllFinite(init);
   for (const Point& pt : points)
     good = good && std::isfinite(pt.x) && std::isfinite(pt.y) &&
-           (obj == Objective::kChi2 ? std::isfinite(pt.ey) && pt.ey > 0 : pt.y >= 0);
+           (obj != Objective::kPoisson ? std::isfinite(pt.ey) && pt.ey > 0 : true) &&
+           (obj == Objective::kChi2 || pt.y >= 0);
   if (!good) {
     r.status = kBadInput;
     return r;
@@ -722,7 +731,25 @@ Result Fit(const Model& model, std::span<const Point> points, std::span<const do
       }
     }
   }
-  if (options.minos && r.status >= 0 && std::isfinite(r.fval)) {
+  if (options.objective == Objective::kWeightedPoisson && r.status >= 0 && r.covariance.size() == n * n) {
+    // ROOT's weight correction: V = C A2 C, A2 half the Hessian of the objective with the
+    // weights squared, C the covariance of the weighted fit
+    std::vector<Point> squared(points.begin(), points.end());
+    for (Point& pt : squared) pt.ey *= pt.ey;
+    const Local L2 = Evaluate(model, squared, r.params, Objective::kWeightedPoisson);
+    if (L2.finite) {
+      std::vector<double> ca(n * n, 0.0), v(n * n, 0.0);
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+          for (std::size_t k = 0; k < n; ++k) ca[i * n + j] += r.covariance[i * n + k] * L2.A[k * n + j];
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+          for (std::size_t k = 0; k < n; ++k) v[i * n + j] += ca[i * n + k] * r.covariance[k * n + j];
+      r.covariance = v;
+      for (std::size_t i = 0; i < n; ++i) r.errors[i] = std::sqrt(std::max(0.0, v[i * n + i]));
+    }
+  }
+  if (options.minos && options.objective != Objective::kWeightedPoisson && r.status >= 0 && std::isfinite(r.fval)) {
     r.lower.assign(n, 0.0);
     r.upper.assign(n, 0.0);
     r.minosValid.assign(n, false);

@@ -78,6 +78,9 @@ enum class Objective {
   kChi2,     // sum ((y - f) / ey)^2 (ey > 0)
   kPoisson,  // Baker and Cousins' likelihood ratio 2 sum (f - y + y ln(y / f)) (y >= 0 counts;
              // ey is not used): twice ROOT's binned negative log-likelihood
+  kWeightedPoisson,  // the same with each term times the point's weight, held in ey (ROOT's
+                     // "WL": e^2/y per bin); Fit then corrects the covariance as ROOT does,
+                     // V = C A2 C (A2 half the Hessian with the weights squared), and runs no MINOS
 };
 
 // The objective at p over the points (not finite outside the model's domain).

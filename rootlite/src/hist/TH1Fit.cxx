@@ -76,8 +76,9 @@ bool ParseOptions(const char* option, FitOptions& o, std::string& why) {
   }
   if (o.verbose) o.quiet = 0;
   if (o.like && o.w1) {
-    why = "option WL (the likelihood of a weighted histogram) is not supported";
-    return false;
+    // "WL": the likelihood of a weighted histogram
+    o.like = 2;
+    o.w1 = 0;
   }
   return true;
 }
@@ -410,7 +411,9 @@ std::vector<Bin> FillData(const TH1& h, int ndim, const FitRange& range, const F
 // The fixed and limited parameters of f1, as ROOT's fit configuration takes them.
 fit::Options MakeOptions(const TF1& f1, const FitOptions& fo) {
   fit::Options o;
-  o.objective = fo.like ? fit::Objective::kPoisson : fit::Objective::kChi2;
+  o.objective = fo.like == 2 ? fit::Objective::kWeightedPoisson
+                : fo.like ? fit::Objective::kPoisson
+                          : fit::Objective::kChi2;
   o.minos = fo.errors;
   o.improve = fo.more;
   const Int_t n = f1.GetNpar();
@@ -456,6 +459,17 @@ fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<Bin>& bins, int nd
   points.reserve(bins.size());
   for (size_t k = 0; k < bins.size(); ++k)
     points.push_back({analytic ? bins[k].x[0] : static_cast<double>(k), bins[k].value, bins[k].error});
+  if (fo.like == 2) {
+    // each bin's effective weight e^2/y; an empty bin takes the data's, sum e^2 / sum y
+    double sumw2 = 0, sumw = 0;
+    for (const Bin& b : bins)
+      if (b.value != 0) {
+        sumw2 += b.error * b.error;
+        sumw += b.value;
+      }
+    const double global = sumw > 0 ? sumw2 / sumw : 1;
+    for (fit::Point& pt : points) pt.ey = pt.y != 0 ? pt.ey * pt.ey / pt.y : global;
+  }
   fit::Result r;
   if (analytic) {
     r = fit::Fit(fit::kGaus, points, init, opts);
@@ -479,6 +493,8 @@ fit::Result MinimizeAndSetFunction(TF1* f1, const std::vector<Bin>& bins, int nd
     const FunctionModel model(*f1, &bins, ndim, fo.integral);
     std::vector<fit::Point> indexed;
     for (size_t k = 0; k < bins.size(); ++k) indexed.push_back({static_cast<double>(k), bins[k].value, bins[k].error});
+    if (fo.like == 2)
+      for (size_t k = 0; k < indexed.size(); ++k) indexed[k].ey = points[k].ey;
     chi2 = fit::ObjectiveValue(model, indexed, r.params.data(), opts.objective);
   }
 
