@@ -9,7 +9,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       clang-19 libclang-19-dev libclang-cpp19-dev llvm-19-dev libreadline-dev
       librsvg2-bin librsvg2-dev libcpp-httplib-dev chromium fonts-dejavu-core
       libcli11-dev libtbb-dev poppler-utils
-      snakemake slurm-wlm munge bc time iproute2)
+      snakemake slurm-wlm munge bc time iproute2
+      xeus-dev jupyter-notebook jupyter-client python3-jupyter-client jupyter-nbconvert python3-nbformat)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -29,6 +29,12 @@ class RJsroot {
   // `announce`: one Info line per file written, as ROOT's SaveAs prints.
   static bool Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where = "RJsroot::Save",
                    bool announce = true);
+  // What the renderer draws for `pad`, for a JSROOT elsewhere (a notebook's page): `canvas`,
+  // JSON {"style": gStyle's fields, "specials": [...], "canvas": {"name", "width", "height",
+  // "pad"}} as in render.mjs's jobs, and `objectsFile`, the bytes of a ROOT file whose keys o0, o1, ...
+  // are the objects drawn. False after one diagnostic, located at `where`.
+  static bool Describe(const TPad* pad, std::string& canvas, std::string& objectsFile,
+                       const char* where = "RJsroot::Describe");
   // Joins PDF files into one, their pages in order (pdfunite, of poppler-utils). Returns
   // false after one diagnostic when it cannot.
   static bool JoinPdf(const std::vector<std::string>& pdfs, const std::string& out, const char* where);

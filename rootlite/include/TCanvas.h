@@ -30,12 +30,19 @@ class TCanvas : public TPad {
   // ("ListOfColors", as ROOT 6 writes them), then the canvas's own fields.
   void WriteStreamer(rootlite::WBuffer& b) const override;
 
+  // Drawn since ResetDrawn: made, drawn (Draw), drawn in, updated or modified; what a
+  // notebook shows at the end of a cell, as ROOT's.
+  Bool_t IsDrawn() const { return fDrawn; }
+  void ResetDrawn() { fDrawn = kFALSE; }
+
   // Makes the default canvas (installed as TVirtualPad's maker by this library).
   static TVirtualPad* MakeDefCanvas();
 
  private:
   void Build(Int_t ww, Int_t wh);
   UInt_t fWw = 700, fWh = 500;
+  Bool_t fDrawn = kTRUE;
+  friend class TPad;  // its Draw, Update and Modified mark the canvas drawn
 };
 
 #endif

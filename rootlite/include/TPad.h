@@ -54,6 +54,9 @@ class TPad : public TVirtualPad {
   // Appends the pad to the current pad (gPad), as ROOT's TPad::Draw; a pad is made
   // already drawn in the pad that was current when it was made.
   void Draw(Option_t* option = "");
+  // Mark the pad's canvas drawn (TCanvas::IsDrawn); drawing itself happens when saved.
+  void Modified(Bool_t flag = kTRUE) override;
+  void Update() override;
   // Draws the pad (with its subpads) alone, at the size of its canvas's share; the type
   // follows the extension (.svg, .png, .pdf). Also ROOT's multi-page PDF, as Print.
   void SaveAs(const char* filename = "", Option_t* option = "") const override;

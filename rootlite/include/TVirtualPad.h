@@ -24,6 +24,8 @@ class TVirtualPad : public TNamed {
   static void SetMakeDefCanvas(DefCanvasMaker maker);
   // Makes the default canvas (which becomes gPad); null, with one diagnostic, without graphics.
   static TVirtualPad* MakeDefCanvas();
+  // True when the graphics library is loaded (a canvas maker is installed).
+  static Bool_t HasGraphics();
 
   // Makes this pad (0) or its subpad number n the current pad; null when there is no such subpad.
   virtual TVirtualPad* cd(Int_t subpadnumber = 0) = 0;

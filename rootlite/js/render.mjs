@@ -22,6 +22,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import readline from 'node:readline';
+import { makeCanvas, makeStyler, objectReader } from './pad.mjs';
 
 function fail(code, msg) {
    process.stderr.write(`render: ${msg}\n`);
@@ -36,74 +37,20 @@ const serve = process.argv[2] === '--serve';
 const reply = process.stdout.write.bind(process.stdout);
 console.log = () => {};
 const jsroot = await import('jsroot').catch(e => fail(1, `cannot load jsroot: ${e.message}`));
-const { openFile, create, makeSVG, settings, gStyle } = jsroot;
-settings.Palette = 57; // kBird, ROOT 6's default
-const defaultStyle = { ...gStyle };
-
-// The job's style (ROOT's gStyle when it was sent) over JSROOT's defaults.
-function applyStyle(style) {
-   Object.assign(gStyle, defaultStyle);
-   if (!style) return;
-   const { palette, ...fields } = style;
-   Object.assign(gStyle, fields);
-   settings.Palette = palette ?? 57;
-}
-
-// Fills a TPad (or the TCanvas) from its description.
-async function fillPad(pad, desc, name, readObject, fileName) {
-   pad.fName = name;
-   pad.fLogx = desc.logx ? 1 : 0;
-   pad.fLogy = desc.logy ? 1 : 0;
-   pad.fLogz = desc.logz ? 1 : 0;
-   pad.fGridx = desc.gridx ? 1 : 0;
-   pad.fGridy = desc.gridy ? 1 : 0;
-   if (desc.rightMargin !== undefined) pad.fRightMargin = desc.rightMargin;
-   if (desc.leftMargin !== undefined) pad.fLeftMargin = desc.leftMargin;
-   if (desc.topMargin !== undefined) pad.fTopMargin = desc.topMargin;
-   if (desc.bottomMargin !== undefined) pad.fBottomMargin = desc.bottomMargin;
-   let n = 0;
-   for (const item of desc.primitives ?? []) {
-      if (item.pad) {
-         const p = create('TPad');
-         p.fXlowNDC = p.fAbsXlowNDC = item.x1;
-         p.fYlowNDC = p.fAbsYlowNDC = item.y1;
-         p.fWNDC = p.fAbsWNDC = item.x2 - item.x1;
-         p.fHNDC = p.fAbsHNDC = item.y2 - item.y1;
-         p.fFillColor = 0;
-         await fillPad(p, item.pad, `${name}_${++n}`, readObject, fileName);
-         pad.fPrimitives.Add(p, '');
-      } else {
-         const obj = await readObject(item.key);
-         if (!obj) throw new Error(`object ${item.key} not found in ${fileName}`);
-         pad.fPrimitives.Add(obj, item.option ?? '');
-      }
-   }
-}
+const { openFile, makeSVG } = jsroot;
+const applyStyle = makeStyler(jsroot);
 
 // Draws the canvases of one job; the number that failed (each reported on stderr).
 async function render(job) {
    applyStyle(job.style);
    const file = await openFile(job.file).catch(e => { throw new Error(`cannot open ${job.file}: ${e.message}`); });
    if (!file) throw new Error(`cannot open ${job.file}`);
-   const cache = new Map();
-   const readObject = async key => {
-      if (!cache.has(key)) cache.set(key, await file.readObject(key));
-      return cache.get(key);
-   };
+   const readObject = objectReader(file);
    let failed = 0;
    for (const c of job.canvases ?? []) {
       try {
-         const canvas = create('TCanvas');
          const width = c.width ?? 700, height = c.height ?? 500;
-         canvas.fCw = width;
-         canvas.fCh = height;
-         canvas.fFillColor = 0;
-         for (const key of job.specials ?? []) {
-            const obj = await readObject(key);
-            if (!obj) throw new Error(`object ${key} not found in ${job.file}`);
-            canvas.fPrimitives.Add(obj, '');
-         }
-         await fillPad(canvas, c.pad ?? {}, c.name ?? 'c1', readObject, job.file);
+         const canvas = await makeCanvas(jsroot, c, readObject, job.file, job.specials);
          const svg = await makeSVG({ object: canvas, option: '', width, height });
          const ext = path.extname(c.out).toLowerCase();
          if (ext === '.svg') {

@@ -2,6 +2,8 @@
 // the default canvas, and objects deleted while drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TCanvas.h"
 #include "TH1F.h"
 #include "TH2F.h"
@@ -93,6 +95,32 @@ TEST(Canvas, DrawWithoutCanvasMakesC1) {
   delete gROOT->GetListOfCanvases()->FindObject("c1");
   EXPECT_EQ(gROOT->GetListOfCanvases()->FindObject("c1"), nullptr);
   EXPECT_EQ(gPad, &second);  // deleting another canvas keeps the current pad
+}
+
+// As ROOT's HFit::StoreAndDrawFitFunction: a fit draws the histogram (a default canvas when
+// there is no pad), unless "0" or "N", and never twice into one pad; the canvas is drawn.
+TEST(Canvas, FitsDrawTheHistogramAsRootDoes) {
+  NoDirectory nodir;
+  gPad = nullptr;
+  TH1F h("hfit", "h", 20, -3, 3);
+  for (int i = 0; i < 20; ++i) h.SetBinContent(i + 1, 100 * std::exp(-0.5 * std::pow(-2.85 + 0.3 * i, 2)));
+  testing_rl::CaptureDiagnostics diag;
+  h.Fit("gaus", "Q0");
+  EXPECT_EQ(gPad, nullptr) << "option 0 draws nothing";
+  h.Fit("gaus", "QN");
+  EXPECT_EQ(gPad, nullptr) << "option N draws nothing";
+  h.Fit("gaus", "Q");
+  ASSERT_NE(gPad, nullptr);
+  auto* c = dynamic_cast<TCanvas*>(gPad->GetCanvas());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gPad->GetListOfPrimitives()->GetSize(), 1);
+  EXPECT_EQ(gPad->GetListOfPrimitives()->First(), &h);
+  c->ResetDrawn();
+  h.Fit("gaus", "Q", "E");  // already in the pad: not drawn again, the pad is modified
+  EXPECT_EQ(gPad->GetListOfPrimitives()->GetSize(), 1);
+  EXPECT_STREQ(gPad->GetListOfPrimitives()->GetOption(0), "");
+  EXPECT_TRUE(c->IsDrawn());
+  delete c;
 }
 
 TEST(Canvas, PadsOutsideACanvasAreRefused) {

@@ -36,6 +36,13 @@ case " $("$config" --features) " in *" rntuple "*) ;; *) fail "rootlite-config -
   || fail "rootlite-config --cflags --libdir: $("$config" --cflags --libdir)"
 "$config" --help | grep -q -- "--glibs" || fail "rootlite-config --help"
 
+# The notebook kernel's kernelspec names the installed kernel, with JSROOT's bundle beside it.
+spec="$prefix/share/jupyter/kernels/rootlite"
+grep -q "\"$prefix/bin/rootlite-kernel\"" "$spec/kernel.json" || fail "kernel.json: $(cat "$spec/kernel.json")"
+[ -x "$prefix/bin/rootlite-kernel" ] || fail "rootlite-kernel not installed"
+[ -s "$spec/jsroot.min.js" ] || fail "JSROOT's bundle not beside kernel.json"
+"$prefix/bin/rootlite-kernel" --version | grep -q "rootlite-kernel" || fail "rootlite-kernel --version"
+
 # A ROOT user's Makefile: $(shell rootlite-config --cflags --glibs) builds a program that
 # draws a canvas (a histogram saved as SVG).
 mkdir -p "$work/make" && cd "$work/make"

@@ -100,9 +100,11 @@ TEST(Prompt, ValuesArePrintedAsTheRootPromptPrintsThem) {
        "(std::string) \"st\"\n"},
       {"declarations without ';' declare and print",
        "int i = 3\ni + 1\nTH1F h(\"h\", \"a title\", 10, 0, 1)\nTFile *f = TFile::Open(\"written.root\", \"RECREATE\")\n"
-       "f == gFile\nstd::vector<int> v{1, 2, 3}\nint a[] = {4, 5}\nint twice(int x) { return 2 * x; }\ntwice(i)\n",
+       "f == gFile\nstd::vector<int> v{1, 2, 3}\nint a[] = {4, 5}\nint twice(int x) { return 2 * x; }\ntwice(i)\n"
+       // a product reads like a pointer's declaration: the compiler tells them apart
+       "int k = 7;\ni * k\ni & k\nTH1F *hp\n",
        "(int) 3\n(int) 4\n(TH1F &) Name: h Title: a title\n(TFile *) ADDR\n(bool) true\n"
-       "(std::vector<int> &) { 1, 2, 3 }\n(int [2]) { 4, 5 }\n(int) 6\n"},
+       "(std::vector<int> &) { 1, 2, 3 }\n(int [2]) { 4, 5 }\n(int) 6\n(int) 21\n(int) 3\n(TH1F *) nullptr\n"},
       {"containers, pairs, tuples and objects",
        "std::map<std::string, int> m{{\"a\", 1}, {\"b\", 2}}; m\nstd::pair<int, double> p{1, 2.5}; p\n"
        "std::tuple<int, std::string, char> tu{1, \"x\", 'c'}; tu\nstd::array<float, 2> ar{1.5f, 2}; ar\n"

@@ -213,6 +213,80 @@ std::string RJsroot::Node() {
   return "";
 }
 
+namespace {
+
+// The renderer's description of one canvas: `pad` at its share of its canvas's size.
+std::string CanvasJson(const TPad* pad, const std::string& out, std::vector<const TObject*>& objects) {
+  auto* canvas = dynamic_cast<const TCanvas*>(pad->GetCanvas());
+  double ww = canvas ? canvas->GetWw() : 700, wh = canvas ? canvas->GetWh() : 500;
+  int w = static_cast<int>(ww * pad->GetAbsWNDC() + 0.5), h = static_cast<int>(wh * pad->GetAbsHNDC() + 0.5);
+  return "{" + (out.empty() ? std::string() : "\"out\":" + RJsroot::Quote(out) + ",") +
+         "\"name\":" + RJsroot::Quote(pad->GetName()) + ",\"width\":" + std::to_string(w < 10 ? 10 : w) +
+         ",\"height\":" + std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}";
+}
+
+// The objects drawn, as keys o0, o1, ... of a new file at `path`, with the user's colours
+// and palette, which JSROOT takes from the canvas's primitives as ROOT writes them
+// ("ListOfColors", "CurrentColorPalette"), as keys "colors" and "palette"; `specials` is
+// the JSON array of those written. False after one diagnostic.
+bool WriteObjects(const std::vector<const TObject*>& objects, const std::string& path, const std::string& what,
+                  const char* where, std::string& specials) {
+  TDirectory::TContext keep(nullptr);
+  TFile f(path.c_str(), "recreate");
+  if (!f.IsOpen()) return false;  // TFile reported it
+  for (size_t k = 0; k < objects.size(); ++k) {
+    std::string key = "o" + std::to_string(k);
+    if (f.WriteTObject(objects[k], key.c_str()) <= 0) {
+      ::Error(where, "cannot draw %s: %s %s could not be written for the renderer", what.c_str(),
+              objects[k]->ClassName(), objects[k]->GetName());
+      return false;
+    }
+  }
+  TObjArray colors, palette;
+  colors.SetName("ListOfColors");
+  palette.SetName("CurrentColorPalette");
+  for (const TColor* c : TColor::UserColors()) colors.Add(const_cast<TColor*>(c));
+  if (gStyle)
+    for (Int_t index : gStyle->GetPaletteColors())
+      if (TColor* c = TColor::GetColorByIndex(index)) palette.Add(c);
+  specials = "[";
+  for (auto [list, key] : {std::pair<TObjArray*, const char*>{&colors, "colors"}, {&palette, "palette"}}) {
+    if (!list->GetEntries()) continue;
+    if (f.WriteTObject(list, key) <= 0) {
+      ::Error(where, "cannot draw %s: the colours could not be written for the renderer", what.c_str());
+      return false;
+    }
+    specials += std::string(specials.size() > 1 ? "," : "") + "\"" + key + "\"";
+  }
+  specials += "]";
+  f.Close();
+  return !f.TestBit(TFile::kWriteError);
+}
+
+}  // namespace
+
+bool RJsroot::Describe(const TPad* pad, std::string& canvas, std::string& objectsFile, const char* where) {
+  TempDir tmp;
+  if (tmp.path().empty()) {
+    ::SysError(where, "cannot create a temporary folder");
+    return false;
+  }
+  std::vector<const TObject*> objects;
+  const std::string description = CanvasJson(pad, "", objects);
+  const std::string path = tmp.path() + "/objects.root";
+  std::string specials;
+  if (!WriteObjects(objects, path, pad->GetName(), where, specials)) return false;
+  canvas = "{\"style\":" + (gStyle ? gStyle->ToJson() : std::string("{}")) + ",\"specials\":" + specials +
+           ",\"canvas\":" + description + "}";
+  std::ifstream in(path, std::ios::binary);
+  objectsFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    ::SysError(where, "cannot read back %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads, const char* where, bool announce) {
   if (pads.empty()) return true;
   for (const auto& [pad, file] : pads) {
@@ -247,53 +321,17 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   std::vector<std::string> svgs(pads.size());
   for (size_t k = 0; k < pads.size(); ++k) {
     const auto& [pad, file] = pads[k];
-    auto* canvas = dynamic_cast<const TCanvas*>(pad->GetCanvas());
-    double ww = canvas ? canvas->GetWw() : 700, wh = canvas ? canvas->GetWh() : 500;
-    int w = static_cast<int>(ww * pad->GetAbsWNDC() + 0.5), h = static_cast<int>(wh * pad->GetAbsHNDC() + 0.5);
     std::error_code ec;
     fs::path out = fs::absolute(file, ec);
     if (out.extension() != ".svg") {
       svgs[k] = tmp.path() + "/c" + std::to_string(k) + ".svg";
       out = svgs[k];
     }
-    canvases.push_back("{\"out\":" + Quote(out.string()) + ",\"name\":" + Quote(pad->GetName()) +
-                       ",\"width\":" + std::to_string(w < 10 ? 10 : w) + ",\"height\":" +
-                       std::to_string(h < 10 ? 10 : h) + ",\"pad\":" + pad->Describe(objects) + "}");
+    canvases.push_back(CanvasJson(pad, out.string(), objects));
   }
   const std::string objectsFile = tmp.path() + "/objects.root";
-  std::string specials = "[";
-  {
-    TDirectory::TContext keep(nullptr);
-    TFile f(objectsFile.c_str(), "recreate");
-    if (!f.IsOpen()) return false;  // TFile reported it
-    for (size_t k = 0; k < objects.size(); ++k) {
-      std::string key = "o" + std::to_string(k);
-      if (f.WriteTObject(objects[k], key.c_str()) <= 0) {
-        ::Error(where, "cannot draw %s: %s %s could not be written for the renderer", pads[0].second.c_str(),
-                objects[k]->ClassName(), objects[k]->GetName());
-        return false;
-      }
-    }
-    // The user's colours and palette, which JSROOT takes from the canvas's primitives as
-    // ROOT writes them ("ListOfColors", "CurrentColorPalette").
-    TObjArray colors, palette;
-    colors.SetName("ListOfColors");
-    palette.SetName("CurrentColorPalette");
-    for (const TColor* c : TColor::UserColors()) colors.Add(const_cast<TColor*>(c));
-    if (gStyle)
-      for (Int_t index : gStyle->GetPaletteColors())
-        if (TColor* c = TColor::GetColorByIndex(index)) palette.Add(c);
-    for (auto [list, key] : {std::pair<TObjArray*, const char*>{&colors, "colors"}, {&palette, "palette"}}) {
-      if (!list->GetEntries()) continue;
-      if (f.WriteTObject(list, key) <= 0) {
-        ::Error(where, "cannot draw %s: the colours could not be written for the renderer", pads[0].second.c_str());
-        return false;
-      }
-      specials += std::string(specials.size() > 1 ? "," : "") + "\"" + key + "\"";
-    }
-    f.Close();
-  }
-  specials += "]";
+  std::string specials;
+  if (!WriteObjects(objects, objectsFile, pads[0].second, where, specials)) return false;
   // Several canvases are drawn by a few renderers side by side (each one is single-threaded).
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));

@@ -55,7 +55,14 @@ TPad::~TPad() {
   if (gPad == this) gPad = fMother;
 }
 
+void TPad::Modified(Bool_t) {
+  if (auto* c = dynamic_cast<TCanvas*>(GetCanvas())) c->fDrawn = kTRUE;
+}
+
+void TPad::Update() { Modified(); }
+
 void TPad::Draw(Option_t*) {
+  Modified();
   auto* mother = dynamic_cast<TPad*>(gPad);
   if (!mother || mother == this) return;
   if (fMother && fMother != mother && fMother->fPrimitives) fMother->fPrimitives->Remove(this);

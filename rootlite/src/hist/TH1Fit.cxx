@@ -17,6 +17,8 @@
 #include "TFitResultPtr.h"
 #include "TError.h"
 #include "TH1.h"
+#include "TList.h"
+#include "TVirtualPad.h"
 #include "fit/Fit.h"
 
 namespace {
@@ -569,6 +571,17 @@ void StoreFunction(TH1& h, TF1* f1, int ndim, const FitRange& range, const FitOp
   fnew->SetBit(TFormula::kNotGlobal);
 }
 
+// The end of HFit::StoreAndDrawFitFunction: the histogram fitted is drawn (with its
+// function) unless "0", into the current pad unless it is there already. A program that
+// has no pad and never loaded the graphics library (beamjoin, fitting 512 channels) gets
+// no default canvas from its fits, where ROOT would load its graphics and make one.
+void DrawFitted(TH1& h, const FitOptions& fo, Option_t* goption) {
+  if (h.TestBit(TObject::kCanDelete) || (!gPad && !TVirtualPad::HasGraphics())) return;
+  if (!fo.nograph && h.GetDimension() < 3 && (!gPad || !gPad->GetListOfPrimitives()->FindObject(&h)))
+    h.Draw(goption);
+  if (gPad) gPad->Modified();
+}
+
 }  // namespace
 
 TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, Double_t xxmin, Double_t xxmax) {
@@ -627,7 +640,7 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
   return Fit(f1, option, goption, xxmin, xxmax);
 }
 
-TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t*, Double_t xxmin, Double_t xxmax) {
+TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t* goption, Double_t xxmin, Double_t xxmax) {
   FitOptions fo;
   std::string why;
   if (!ParseOptions(option, fo, why)) {
@@ -645,7 +658,10 @@ TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t*, Double_t xxmin, Dou
   double chi2 = 0;
   const fit::Result r = MinimizeAndSetFunction(f1, bins, ndim, fo, chi2);
   std::shared_ptr<TFitResult> result = MakeResult(r, chi2, f1, fo);
-  if (!fo.nostore) StoreFunction(*this, f1, ndim, range, fo);
+  if (!fo.nostore) {
+    StoreFunction(*this, f1, ndim, range, fo);
+    DrawFitted(*this, fo, goption);
+  }
   if (!fo.quiet) {
     if (!r.valid) ::Warning("Fit", "Abnormal termination of minimization.");
     result->Print(fo.verbose ? "V" : "");

@@ -41,6 +41,8 @@ TVirtualPad*& TVirtualPad::Pad() {
 
 void TVirtualPad::SetMakeDefCanvas(DefCanvasMaker maker) { Maker() = maker; }
 
+Bool_t TVirtualPad::HasGraphics() { return Maker() != nullptr; }
+
 TVirtualPad* TVirtualPad::MakeDefCanvas() {
   if (!Maker()) LoadGraphics();
   if (!Maker()) {

@@ -851,6 +851,27 @@ ClangInterpreter::Result ClangInterpreter::Process(const std::string& code) {
     std::string last = Trimmed(code.substr(pieces.back().begin));
     if (!last.empty() && last[0] != '#' && last.back() != ';' && !CodeScanner::IsStatement(last) &&
         (last.back() != '}' || CodeScanner::EndsWithInitializer(last))) {
+      if (CodeScanner::MayBeExpression(last)) {
+        // `a * b` or `TH1F *h`: clang decides; a declaration gives no value
+        clang::Value v;
+        r.status = Run(code, &v);
+        if (r.status == Status::kCompileError) {
+          // a declaration (clang asks for its ';'): declared below; this attempt's words are dropped
+          TakeDiagnostics();
+          r = Result();
+        } else if (r.status != Status::kOk) {
+          return r;
+        } else if (v.isValid() && !v.isVoid()) {
+          Format(v, r, [this](const std::string& type, const void* p) { return ObjectText(type, p); });
+          if (v.isManuallyAlloc()) fImpl->kept.push_back(std::make_unique<clang::Value>(v));
+          return r;
+        } else if (v.isValid()) {
+          return r;  // an expression of type void
+        } else {
+          std::string name = CodeScanner::DeclaredVariable(last);
+          return name.empty() ? r : Process(name);
+        }
+      }
       r = Process(code + ";");
       std::string name = CodeScanner::DeclaredVariable(last);
       if (r.status != Status::kOk || name.empty()) return r;

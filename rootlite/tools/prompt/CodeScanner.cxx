@@ -222,6 +222,11 @@ bool CodeScanner::IsStatement(const std::string& piece) {
   return !(k < t.size() && t[k].ident);
 }
 
+bool CodeScanner::MayBeExpression(const std::string& piece) {
+  std::vector<Token> t = Tokens(CodeOnly(piece), 8);
+  return t.size() == 3 && t[0].ident && OneOf(t[1].text, {"*", "&", "&&"}) && t[2].ident;
+}
+
 bool CodeScanner::EndsWithInitializer(const std::string& piece) {
   std::string code = CodeOnly(piece);
   size_t end = code.find_last_not_of(" \t\r\n");

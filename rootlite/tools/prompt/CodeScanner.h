@@ -50,6 +50,11 @@ class CodeScanner {
   // the usual forms: `T x`, `T<A> *x`, `struct`, `auto`, ... are declarations.
   static bool IsStatement(const std::string& piece);
 
+  // True when a piece that reads as a declaration reads as an expression too: a name,
+  // then *, & or &&, then a name, and nothing else (`a * b`, `TH1F *h`). Which one it is
+  // depends on whether the first name is a type, which only the compiler knows.
+  static bool MayBeExpression(const std::string& piece);
+
   // The variable that a declaration piece declares (`TFile *f = ...` gives
   // "f"), or "" for other declarations (types, functions, templates, ...).
   static std::string DeclaredVariable(const std::string& piece);

@@ -316,14 +316,16 @@ Long_t Prompt::Guarded(const std::function<ClangInterpreter::Result()>& run, boo
       std::fflush(stdout);
       int st = 0;
       char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &st);
-      ::Error("TRint::HandleTermInput()", "%s caught: %s", name ? name : typeid(e).name(), e.what());
+      if (fSinks.exception) fSinks.exception(name ? name : typeid(e).name(), e.what());
+      else ::Error("TRint::HandleTermInput()", "%s caught: %s", name ? name : typeid(e).name(), e.what());
       std::free(name);
       return Fail(error);
     } catch (...) {
       innermost = g.outer;
       ShowDiagnostics();
       std::fflush(stdout);
-      ::Error("TRint::HandleTermInput()", "an exception of unknown type was caught");
+      if (fSinks.exception) fSinks.exception("", "an exception of unknown type");
+      else ::Error("TRint::HandleTermInput()", "an exception of unknown type was caught");
       return Fail(error);
     }
     innermost = g.outer;
@@ -332,8 +334,12 @@ Long_t Prompt::Guarded(const std::function<ClangInterpreter::Result()>& run, boo
     ShowDiagnostics();
     std::cout.flush();
     std::fflush(stdout);
-    std::fprintf(stderr, "\n *** Break *** %s\n", BreakText(sig));
-    std::fflush(stderr);
+    if (fSinks.broke) {
+      fSinks.broke(BreakText(sig));
+    } else {
+      std::fprintf(stderr, "\n *** Break *** %s\n", BreakText(sig));
+      std::fflush(stderr);
+    }
     IncludeNewClassHeaders();
     return Fail(error);
   }
@@ -351,12 +357,21 @@ Long_t Prompt::Guarded(const std::function<ClangInterpreter::Result()>& run, boo
       return v;
     }
   }
-  std::fputs(diagnostics.c_str(), stderr);
+  if (fSinks.diagnostics) {
+    if (!diagnostics.empty()) fSinks.diagnostics(diagnostics);
+  } else {
+    std::fputs(diagnostics.c_str(), stderr);
+  }
   IncludeNewClassHeaders();
   if (r.status != ClangInterpreter::Status::kOk) return Fail(error);
   if (printValue && r.hasValue) {
     std::cout.flush();
-    std::printf("%s\n", r.printed.c_str());
+    if (fSinks.value) {
+      std::fflush(stdout);
+      fSinks.value(r.printed);
+    } else {
+      std::printf("%s\n", r.printed.c_str());
+    }
     std::fflush(stdout);
   }
   return r.value;
@@ -368,7 +383,11 @@ std::vector<std::string> Prompt::Complete(const std::string& line, size_t point,
 
 void Prompt::ShowDiagnostics() {
   std::string text = fInterp->TakeDiagnostics();
-  std::fputs(text.c_str(), stderr);
+  if (fSinks.diagnostics) {
+    if (!text.empty()) fSinks.diagnostics(text);
+  } else {
+    std::fputs(text.c_str(), stderr);
+  }
 }
 
 bool Prompt::DeclareObject(const std::string& name) {
@@ -644,6 +663,10 @@ Long_t Prompt::Command(const std::string& line, Int_t* error) {
 }
 
 Long_t Prompt::CmdQuit(const std::string&, Int_t*) {
+  if (fSinks.quit) {
+    fSinks.quit();
+    return 0;
+  }
   fQuit = true;
   return 0;
 }

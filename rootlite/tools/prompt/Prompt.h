@@ -55,6 +55,23 @@ class Prompt {
   // Tab completion of the identifier ending at `point` of `line` (clang's
   // code completion: classes, members after . and ->, globals).
   std::vector<std::string> Complete(const std::string& line, size_t point, std::string* prefix);
+  // What `.class NAME` lists; "" for a class the interpreter does not know.
+  std::string ClassListing(const std::string& name) { return fInterp->ClassListing(name); }
+
+  // Where a session's results go when it is not a terminal's (the notebook kernel). Unset
+  // members keep the terminal's way: values on stdout, the rest on stderr.
+  struct Sinks {
+    std::function<void(const std::string& value)> value;  // "(Int_t) 4096"
+    // clang's diagnostics of an input, as clang prints them
+    std::function<void(const std::string& text)> diagnostics;
+    // code run from the session broke: "segmentation violation", "keyboard interrupt", ...
+    std::function<void(const std::string& what)> broke;
+    // code run from the session threw: the exception's type ("" unknown) and what()
+    std::function<void(const std::string& type, const std::string& what)> exception;
+    // .q: the session was asked to end
+    std::function<void()> quit;
+  };
+  void SetSinks(Sinks sinks) { fSinks = std::move(sinks); }
 
   bool QuitRequested() const { return fQuit; }
   // Inputs that failed (compile errors, crashes, failed commands).
@@ -104,6 +121,7 @@ class Prompt {
   void ShowDiagnostics();
 
   std::unique_ptr<ClangInterpreter> fInterp;
+  Sinks fSinks;
   std::set<std::string> fSeenClasses;     // classes whose header is taken care of
   std::set<std::string> fIncluded;        // headers included for loaded libraries
   std::map<std::string, std::unique_ptr<Macro>> fMacros;  // loaded macros by path
