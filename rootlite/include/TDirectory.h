@@ -72,6 +72,11 @@ class TDirectory : public TNamed {
   // Writes obj as a key of this directory; 0 if the directory is not in a writable file.
   virtual Int_t WriteTObject(const TObject* obj, const char* name = nullptr, Option_t* option = "",
                              Int_t bufsize = 0);
+  // ROOT's WriteObject, for objects of rootlite's classes (TObject-derived).
+  template <class T>
+  Int_t WriteObject(const T* obj, const char* name, Option_t* option = "", Int_t bufsize = 0) {
+    return WriteTObject(obj, name, option, bufsize);
+  }
   // Writes every object held in memory into this directory, and each subdirectory's
   // objects into it (recursively), whatever directory is current; a new cycle for
   // objects written before (kOverwrite replaces it).

@@ -1,10 +1,11 @@
 // TH1::Fit: ROOT's fit of a histogram (HFitImpl.cxx, HFitInterface.cxx, DataRange.cxx):
 // chi-square or Poisson likelihood, TH1 with a TF1 or TH2 with a TF2, with the
-// minimisation done by rootlite::fit.
+// minimisation done by rootlite::fit; and the same fit of a graph's points (FitGraphPoints).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "TList.h"
 #include "TVirtualPad.h"
 #include "fit/Fit.h"
+#include "hist/HFit.h"
 
 namespace {
 namespace fit = rootlite::fit;
@@ -219,6 +221,11 @@ class FunctionModel final : public fit::Model {
         fIntegral(integral) {
     for (size_t i = 0; i < fNpar; ++i) fNames.push_back(f.GetParName(static_cast<Int_t>(i)));
   }
+  // The model whose value at x = k is residual(k, p) (a graph's effective chi-square).
+  FunctionModel(const TF1& f, std::function<double(size_t, const double*)> residual)
+      : FunctionModel(f, nullptr, 1, false) {
+    fResidual = std::move(residual);
+  }
   std::size_t NPar() const override { return fNpar; }
   std::string_view Name() const override { return fName; }
   std::string_view ParName(std::size_t i) const override { return fNames[i]; }
@@ -227,7 +234,9 @@ class FunctionModel final : public fit::Model {
     double* q = fWork.data();
     std::copy(p, p + fNpar, q);
     const Bin* bin = fBins ? &(*fBins)[static_cast<size_t>(x)] : nullptr;
-    auto f = [&]() { return bin ? Value(*bin, q) : Value1(x, q); };
+    auto f = [&]() {
+      return fResidual ? fResidual(static_cast<size_t>(x), q) : bin ? Value(*bin, q) : Value1(x, q);
+    };
     const double f0 = f();
     if (!grad && !hess) return f0;
     for (size_t i = 0; i < fNpar; ++i) {
@@ -302,6 +311,7 @@ class FunctionModel final : public fit::Model {
   const std::vector<Bin>* fBins;
   int fNdim;
   bool fIntegral;
+  std::function<double(size_t, const double*)> fResidual;
 };
 
 // HFit::CheckFitFunction, and what this fit supports. Returns 0, or the (negative) result of Fit.
@@ -531,19 +541,8 @@ std::shared_ptr<TFitResult> MakeResult(const fit::Result& r, double chi2, TF1* f
 // HFit::StoreAndDrawFitFunction: a copy of the function over the fit range (or the
 // axis range) replaces the functions stored before (the TF1s only, as ROOT does;
 // other objects in the list stay), unless option "+".
-void StoreFunction(TH1& h, TF1* f1, int ndim, const FitRange& range, const FitOptions& fo) {
-  const TAxis* axes[2] = {h.GetXaxis(), h.GetYaxis()};
-  double lo[2] = {0, 0}, hi[2] = {0, 0};
-  for (int d = 0; d < ndim; ++d) {
-    if (range.set[d]) {
-      lo[d] = range.min[d];
-      hi[d] = range.max[d];
-    } else {
-      lo[d] = axes[d]->GetBinLowEdge(axes[d]->GetFirst());
-      hi[d] = axes[d]->GetBinUpEdge(axes[d]->GetLast());
-    }
-  }
-  TList* functions = h.GetListOfFunctions();
+void StoreFunctionIn(TList* functions, TObject* parent, TF1* f1, const double lo[2], const double hi[2],
+                     const FitOptions& fo) {
   if (!fo.plus) {
     std::vector<TObject*> old;
     for (TObject* o : *functions)
@@ -565,10 +564,26 @@ void StoreFunction(TH1& h, TF1* f1, int ndim, const FitRange& range, const FitOp
     fnew->SetRange(lo[0], hi[0]);
   }
   functions->Add(fnew);
-  fnew->SetParent(&h);
+  fnew->SetParent(parent);
   fnew->Save(lo[0], hi[0], lo[1], hi[1], 0, 0);
   if (fo.nograph) fnew->SetBit(TF1::kNotDraw);
   fnew->SetBit(TFormula::kNotGlobal);
+}
+
+// A histogram's: over the fit range, or the axis range.
+void StoreFunction(TH1& h, TF1* f1, int ndim, const FitRange& range, const FitOptions& fo) {
+  const TAxis* axes[2] = {h.GetXaxis(), h.GetYaxis()};
+  double lo[2] = {0, 0}, hi[2] = {0, 0};
+  for (int d = 0; d < ndim; ++d) {
+    if (range.set[d]) {
+      lo[d] = range.min[d];
+      hi[d] = range.max[d];
+    } else {
+      lo[d] = axes[d]->GetBinLowEdge(axes[d]->GetFirst());
+      hi[d] = axes[d]->GetBinUpEdge(axes[d]->GetLast());
+    }
+  }
+  StoreFunctionIn(h.GetListOfFunctions(), &h, f1, lo, hi, fo);
 }
 
 // The end of HFit::StoreAndDrawFitFunction: the histogram fitted is drawn (with its
@@ -584,31 +599,24 @@ void DrawFitted(TH1& h, const FitOptions& fo, Option_t* goption) {
 
 }  // namespace
 
-TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, Double_t xxmin, Double_t xxmax) {
+namespace rootlite::hist {
+
+TF1* ResolveFitFunction(const char* fname, int ndim, const double lo[2], const double hi[2], const char* where) {
   if (!fname) {
     ::Error("Fit", "function may not be null pointer");
-    return -1;
+    return nullptr;
   }
   if (std::strstr(fname, "++")) {
     ::Error("Fit", "linear fits (%s) are not supported", fname);
-    return -1;
-  }
-  {
-    FitOptions fo;
-    std::string why;
-    if (!ParseOptions(option, fo, why)) {
-      ::Error("Fit", "option \"%s\": %s", option ? option : "", why.c_str());
-      return -1;
-    }
+    return nullptr;
   }
   TF1* f1 = TF1::GetFunction(fname);
-  if (!f1 && fDimension == 2) {
+  if (!f1 && ndim == 2) {
     // a formula of x and y ("xygaus", "bigaus"): a TF2 of that name over the axes
     TF2* f;
     {
       rootlite::ScopedDiagnostics quiet;
-      f = new TF2(fname, fname, GetXaxis()->GetXmin(), GetXaxis()->GetXmax(), GetYaxis()->GetXmin(),
-                  GetYaxis()->GetXmax());
+      f = new TF2(fname, fname, lo[0], hi[0], lo[1], hi[1]);
     }
     if (f->IsValid())
       f1 = f;
@@ -621,22 +629,36 @@ TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, D
     f1->SetParameters(1, 0, 1);
   }
   if (!f1) {
-    // a formula ("pol1", "expo", "gaus(0)+pol0(3)"): a function of that name over the axis
-    const TAxis* axis = GetXaxis();
+    // a formula ("pol1", "expo", "gaus(0)+pol0(3)"): a function of that name over the data
     TF1* f;
     {
       rootlite::ScopedDiagnostics quiet;  // not a formula: "Unknown function" below
-      f = new TF1(fname, fname, axis->GetXmin(), axis->GetXmax());
+      f = new TF1(fname, fname, lo[0], hi[0]);
     }
     if (f->IsValid())
       f1 = f;
     else
       delete f;
   }
-  if (!f1) {
-    ::Error("TH1::Fit", "Unknown function: %s", fname);
-    return -1;
+  if (!f1) ::Error(where, "Unknown function: %s", fname);
+  return f1;
+}
+
+}  // namespace rootlite::hist
+
+TFitResultPtr TH1::Fit(const char* fname, Option_t* option, Option_t* goption, Double_t xxmin, Double_t xxmax) {
+  {
+    FitOptions fo;
+    std::string why;
+    if (!ParseOptions(option, fo, why)) {
+      ::Error("Fit", "option \"%s\": %s", option ? option : "", why.c_str());
+      return -1;
+    }
   }
+  const double lo[2] = {GetXaxis()->GetXmin(), GetYaxis()->GetXmin()};
+  const double hi[2] = {GetXaxis()->GetXmax(), GetYaxis()->GetXmax()};
+  TF1* f1 = rootlite::hist::ResolveFitFunction(fname, fDimension, lo, hi, "TH1::Fit");
+  if (!f1) return -1;
   return Fit(f1, option, goption, xxmin, xxmax);
 }
 
@@ -668,3 +690,147 @@ TFitResultPtr TH1::Fit(TF1* f1, Option_t* option, Option_t* goption, Double_t xx
   }
   return TFitResultPtr(result);
 }
+
+namespace rootlite::hist {
+namespace {
+
+// "EX0" out of a graph's options (it is no E, X or 0).
+std::string WithoutEX0(const char* option, bool& ex0) {
+  std::string opt = option ? option : "";
+  for (auto& c : opt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ex0 = false;
+  for (size_t at; (at = opt.find("EX0")) != std::string::npos;) {
+    ex0 = true;
+    opt.erase(at, 3);
+  }
+  return opt;
+}
+
+bool ParseGraphOptions(const char* option, FitOptions& fo, bool& ex0, std::string& why) {
+  const std::string opt = WithoutEX0(option, ex0);
+  if (!ParseOptions(opt.c_str(), fo, why)) return false;
+  if (fo.like || fo.integral) {
+    why = "options L and I (likelihood, bin integrals) are for histograms, not graphs";
+    return false;
+  }
+  return true;
+}
+
+// d f / d x at x by Richardson's extrapolation of central differences, first step h.
+double DerivativeX(const TF1& f, double x, const double* p, double h) {
+  auto central = [&](double step) {
+    const double xp[4] = {x + step, 0, 0, 0}, xm[4] = {x - step, 0, 0, 0};
+    return (f.EvalPar(xp, p) - f.EvalPar(xm, p)) / (2 * step);
+  };
+  const double d1 = central(h), d2 = central(h / 2), d4 = central(h / 4);
+  const double r1 = (4 * d2 - d1) / 3, r2 = (4 * d4 - d2) / 3;
+  return (16 * r2 - r1) / 15;
+}
+
+}  // namespace
+
+bool GraphFitDataOptions(const char* option, bool& errors1, bool& noXErrors, std::string& why) {
+  FitOptions fo;
+  if (!ParseGraphOptions(option, fo, noXErrors, why)) return false;
+  errors1 = fo.w1 != 0;
+  return true;
+}
+
+TFitResultPtr FitGraphPoints(TF1* f1, const std::vector<GraphPoint>& all, bool effective, bool asym,
+                             bool normErrors, const char* option, double xmin, double xmax, TList* functions,
+                             TObject* parent, double drawMin, double drawMax) {
+  FitOptions fo;
+  bool ex0 = false;
+  std::string why;
+  if (!ParseGraphOptions(option, fo, ex0, why)) {
+    ::Error("Fit", "option \"%s\": %s", option ? option : "", why.c_str());
+    return -1;
+  }
+  if (int bad = CheckFitFunction(f1, 1)) return bad;
+  const FitRange range = GetFitRange(f1, fo, xmin, xmax);
+  std::vector<GraphPoint> pts;
+  for (const GraphPoint& g : all)
+    if (!range.set[0] || (g.x >= range.min[0] && g.x <= range.max[0])) pts.push_back(g);
+  if (pts.empty()) {
+    ::Warning("Fit", "Fit data is empty ");
+    return -1;
+  }
+  // the seeds of the built-ins from the points, as from bins
+  std::vector<Bin> bins(pts.size());
+  for (size_t k = 0; k < pts.size(); ++k) {
+    bins[k] = Bin{};
+    bins[k].x[0] = bins[k].lo[0] = bins[k].hi[0] = pts[k].x;
+    bins[k].value = pts[k].y;
+    bins[k].error = 0.5 * (pts[k].eyl + pts[k].eyh);
+  }
+  if (!fo.bound) {
+    switch (f1->GetNumber()) {
+      case 100:
+      case 400: InitGaus(bins, f1); break;
+      case 200: InitExpo(bins, f1); break;
+      default: break;
+    }
+  }
+  const fit::Options opts = MakeOptions(*f1, fo);
+  const Double_t* seeds = f1->GetParameters();
+  const std::vector<double> init(seeds, seeds + f1->GetNpar());
+  std::vector<fit::Point> points;
+  points.reserve(pts.size());
+  fit::Result r;
+  if (!effective) {
+    const bool analytic = f1->IsGaus();
+    for (size_t k = 0; k < pts.size(); ++k)
+      points.push_back({analytic ? pts[k].x : static_cast<double>(k), pts[k].y, bins[k].error});
+    if (analytic) {
+      r = fit::Fit(fit::kGaus, points, init, opts);
+    } else {
+      const FunctionModel model(*f1, &bins, 1, false);
+      r = fit::Fit(model, points, init, opts);
+    }
+  } else {
+    // The effective chi-square sum_k ((y_k - f(x_k)) / e_k)^2, e_k^2 = ey^2 + (f'(x_k) ex_k)^2,
+    // as a model of each point's residual at x = k, fitted to zeros with unit errors.
+    const TF1& f = *f1;
+    auto residual = [&f, &pts, asym](size_t k, const double* p) {
+      const GraphPoint& g = pts[k];
+      const double xx[4] = {g.x, 0, 0, 0};
+      const double fv = f.EvalPar(xx, p);
+      const double ey = asym ? (g.y - fv < 0 ? g.eyh : g.eyl) : g.eyl;
+      double e2 = ey * ey;
+      if (g.ex > 0) {
+        const double d = DerivativeX(f, g.x, p, 0.01 * g.ex);  // ROOT's step: 1% of ex
+        e2 += g.ex * g.ex * d * d;
+      }
+      return e2 > 0 ? (fv - g.y) / std::sqrt(e2) : 0.;
+    };
+    for (size_t k = 0; k < pts.size(); ++k) points.push_back({static_cast<double>(k), 0, 1});
+    const FunctionModel model(f, residual);
+    r = fit::Fit(model, points, init, opts);
+  }
+  if ((fo.w1 || normErrors) && r.ndf > 0 && r.status >= 0 && std::isfinite(r.chi2)) {
+    const double scale = r.chi2 / r.ndf;
+    for (auto& e : r.errors) e *= std::sqrt(scale);
+    for (auto& c : r.covariance) c *= scale;
+    for (auto& e : r.lower) e *= std::sqrt(scale);
+    for (auto& e : r.upper) e *= std::sqrt(scale);
+  }
+  const double chi2 = std::isfinite(r.chi2) ? r.chi2 : 0;
+  f1->SetChisquare(chi2);
+  f1->SetNDF(r.ndf);
+  f1->SetNumberFitPoints(r.npoints);
+  f1->SetParameters(r.params.data());
+  f1->SetParErrors(r.errors.data());
+  std::shared_ptr<TFitResult> result = MakeResult(r, chi2, f1, fo);
+  if (!fo.nostore && functions) {
+    const double lo[2] = {range.set[0] ? range.min[0] : drawMin, 0};
+    const double hi[2] = {range.set[0] ? range.max[0] : drawMax, 0};
+    StoreFunctionIn(functions, parent, f1, lo, hi, fo);
+  }
+  if (!fo.quiet) {
+    if (!r.valid) ::Warning("Fit", "Abnormal termination of minimization.");
+    result->Print(fo.verbose ? "V" : "");
+  }
+  return TFitResultPtr(result);
+}
+
+}  // namespace rootlite::hist
