@@ -49,8 +49,11 @@ class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarke
   TGraph(Int_t n, const Int_t* x, const Int_t* y);
   TGraph(Int_t n, const Float_t* x, const Float_t* y);
   TGraph(Int_t n, const Double_t* x, const Double_t* y);
-  // The bin centres and contents of a one-dimensional histogram.
+  // The bin centres and contents of a one-dimensional histogram ("Graph_from_<name>").
   explicit TGraph(const TH1* h);
+  // f at the centres of its fNpx steps; option "d" its derivative there, "i" its
+  // integral from xmin at fNpx + 1 edges ("I": normalised to 1).
+  explicit TGraph(const TF1* f, Option_t* option = "");
   // A copy: points, attributes, functions and histogram.
   TGraph(const TGraph& other);
   TGraph& operator=(const TGraph& other);

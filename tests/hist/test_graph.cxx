@@ -109,7 +109,19 @@ TEST(Graph, PointsAndErrorsAsRoot) {
   EXPECT_EQ(gh.GetY()[3], 16);
   EXPECT_EQ(gh.GetEX()[0], 1);
   EXPECT_EQ(gh.GetEY()[2], 3);
-  EXPECT_STREQ(gh.GetName(), "graph_from_h");
+  EXPECT_STREQ(gh.GetName(), "Graph_from_graph_from_h");
+
+  // from a function: its values at the centres of fNpx steps, or the running integral
+  TF1 line("graph_line", "2*x+1", 0, 4);
+  line.SetNpx(4);
+  TGraph gl(&line);
+  ASSERT_EQ(gl.GetN(), 4);
+  EXPECT_DOUBLE_EQ(gl.GetX()[0], 0.5);
+  EXPECT_DOUBLE_EQ(gl.GetY()[3], 8);
+  TGraph gint(&line, "i");
+  ASSERT_EQ(gint.GetN(), 5);
+  EXPECT_DOUBLE_EQ(gint.GetX()[4], 3.2);  // ROOT's steps: (xmax - xmin) / (fNpx + 1)
+  EXPECT_NEAR(gint.GetY()[4], 3.2 * 3.2 + 3.2, 1e-9);  // x^2 + x
 }
 
 TEST(Graph, EvalAndStatisticsAgreeWithNumpy) {

@@ -126,7 +126,7 @@ TGraph::TGraph(const TH1* h) : TGraph() {
     fX[i] = h->GetBinCenter(i + 1);
     fY[i] = h->GetBinContent(i + 1);
   }
-  fName = h->GetName();
+  fName = std::string("Graph_from_") + h->GetName();
   fTitle = h->GetTitle();
   SetLineColor(h->GetLineColor());
   SetLineStyle(h->GetLineStyle());
@@ -138,6 +138,39 @@ TGraph::TGraph(const TH1* h) : TGraph() {
   SetMarkerSize(h->GetMarkerSize());
   if (h->GetMaximumStored() != -1111) fMaximum = h->GetMaximumStored();
   if (h->GetMinimumStored() != -1111) fMinimum = h->GetMinimumStored();
+}
+
+TGraph::TGraph(const TF1* f, Option_t* option) : TGraph() {
+  fName = fTitle = "Graph";
+  if (!f) {
+    Error("TGraph", "Pointer to function is null");
+    return;
+  }
+  const char c = option && *option ? *option : ' ';
+  const bool integral = c == 'i' || c == 'I', derivative = c == 'd' || c == 'D';
+  Set(std::max(f->GetNpx(), 1) + (integral ? 1 : 0));
+  const Double_t xmin = f->GetXmin(), xmax = f->GetXmax(), dx = (xmax - xmin) / fNpoints;
+  Double_t sum = 0;
+  for (Int_t i = 0; i < fNpoints; ++i) {
+    if (integral) {
+      fX[i] = xmin + i * dx;
+      fY[i] = i == 0 ? 0 : sum + f->Integral(fX[i] - dx, fX[i]);
+      sum = fY[i];
+    } else {
+      fX[i] = xmin + (i + 0.5) * dx;
+      fY[i] = derivative ? f->Derivative(fX[i]) : f->Eval(fX[i]);
+    }
+  }
+  if (c == 'I' && sum != 0)
+    for (Int_t i = 0; i < fNpoints; ++i) fY[i] /= sum;
+  SetLineColor(f->GetLineColor());
+  SetLineStyle(f->GetLineStyle());
+  SetLineWidth(f->GetLineWidth());
+  SetFillColor(f->GetFillColor());
+  SetFillStyle(f->GetFillStyle());
+  SetMarkerColor(f->GetMarkerColor());
+  SetMarkerStyle(f->GetMarkerStyle());
+  SetMarkerSize(f->GetMarkerSize());
 }
 
 TGraph::TGraph(const TGraph& other) : TNamed(other), TAttLine(other), TAttFill(other), TAttMarker(other) {
@@ -560,6 +593,7 @@ void TGraph::ReadGraph(rootlite::RBuffer& b) {
 }
 
 void TGraph::WriteGraph(rootlite::WBuffer& b) const {
+  if (fHistogram && TestBit(kResetHisto)) GetHistogram();  // the axes over the points written
   size_t c = b.WriteVersion(4);
   TNamed::WriteStreamer(b);
   WriteAttLine(b);
