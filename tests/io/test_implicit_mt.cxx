@@ -130,6 +130,29 @@ TEST(ThreadPool, BurstsAfterWorkersSleepAllRun) {
   }
 }
 
+// Tasks submitted as a batch (no wake-up each) after the workers fell asleep: with the
+// batch's Wake(), and without it (the waiting thread then runs what no worker took),
+// every task runs once and every wait returns.
+TEST(ThreadPool, BatchesWithAndWithoutTheirWakeAllRun) {
+  for (unsigned size : {2u, 8u}) {
+    std::atomic<int> runs{0};
+    int expected = 0;
+    rootlite::ThreadPool pool(size);
+    for (int batch = 0; batch < 12; ++batch) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));  // past the workers' spin
+      std::vector<std::unique_ptr<CountTask>> tasks(1 + batch % 7);
+      for (auto& t : tasks) {
+        t = std::make_unique<CountTask>(&runs);
+        pool.Submit(*t, false);
+      }
+      if (batch % 2 == 0) pool.Wake();
+      for (auto& t : tasks) pool.Wait(*t);
+      expected += static_cast<int>(tasks.size());
+      EXPECT_EQ(runs.load(), expected) << "size " << size << " batch " << batch;
+    }
+  }
+}
+
 TEST(ThreadPool, SizeOneRunsTasksWhereTheyAreWaitedFor) {
   std::atomic<int> runs{0};
   rootlite::ThreadPool pool(1);

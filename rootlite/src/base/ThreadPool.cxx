@@ -30,15 +30,30 @@ ThreadPool::~ThreadPool() {
   }
 }
 
-void ThreadPool::Submit(Task& t) {
-  bool wake;
+bool ThreadPool::WakeNeeded() {
+  // the workers awake, and those being woken, take queued tasks on their own: wake one
+  // more only when they cannot keep up
+  if (sleeping_ <= waking_ || queue_.size() <= workers_.size() - sleeping_ + waking_) return false;
+  ++waking_;
+  return true;
+}
+
+void ThreadPool::Submit(Task& t, bool wake) {
   {
     MutexLock lock(mutex_);
     t.state_ = Task::kQueued;
     queue_.push_back(&t);
     queued_.store(queue_.size(), std::memory_order_relaxed);
-    // the workers awake take queued tasks on their own; wake one more only when they cannot keep up
-    wake = sleeping_ > 0 && queue_.size() > workers_.size() - sleeping_;
+    wake = wake && WakeNeeded();
+  }
+  if (wake) wake_.Signal();
+}
+
+void ThreadPool::Wake() {
+  bool wake;
+  {
+    MutexLock lock(mutex_);
+    wake = WakeNeeded();
   }
   if (wake) wake_.Signal();
 }
@@ -120,6 +135,7 @@ void ThreadPool::Work() {
   constexpr auto kSpin = std::chrono::microseconds(50);
   for (;;) {
     Task* t;
+    bool next;
     {
       MutexLock lock(mutex_);
       if (queue_.empty() && !stopping_) {
@@ -133,9 +149,12 @@ void ThreadPool::Work() {
         ++sleeping_;
         wake_.Wait(mutex_);
         --sleeping_;
+        if (waking_ > 0) --waking_;
       }
       t = PopQueued();
+      next = WakeNeeded();
     }
+    if (next) wake_.Signal();
     if (!t) return;  // stopping, and nothing left to run
     t->Run();
     Finish(*t);

@@ -7,9 +7,12 @@
 // away. The destructor runs what is still queued and joins the workers.
 //
 // Wake-ups are paid only where they are needed: a submission wakes a sleeping
-// worker only when more tasks are queued than workers are awake to take them, a
-// worker that runs out of tasks spins briefly before it sleeps, and a finished
-// task signals only when a thread waits for one.
+// worker only when more tasks are queued than workers are awake (or being woken)
+// to take them; a woken worker wakes the next one while the queue still needs
+// it. Submissions made without a wake-up (a batch) end with one Wake(), and the
+// workers wake each other from there. A worker that runs out of
+// tasks spins briefly before it sleeps, and a finished task signals only when a
+// thread waits for one.
 #ifndef ROOTLITE_BASE_THREADPOOL_H
 #define ROOTLITE_BASE_THREADPOOL_H
 
@@ -42,8 +45,12 @@ class ThreadPool {
   ~ThreadPool();
 
   unsigned Size() const { return size_; }
-  // Queues t (which must not be queued or running already).
-  void Submit(Task& t) ROOTLITE_EXCLUDES(mutex_);
+  // Queues t (which must not be queued or running already). Without `wake`, no sleeping
+  // worker is woken for it (the workers awake still take it): a batch of submissions
+  // ends with Wake().
+  void Submit(Task& t, bool wake = true) ROOTLITE_EXCLUDES(mutex_);
+  // Wakes a sleeping worker if more tasks are queued than workers are awake.
+  void Wake() ROOTLITE_EXCLUDES(mutex_);
   // Returns once t has run (at once if it was never submitted). While a worker
   // runs t, the caller runs tasks still queued.
   void Wait(Task& t) ROOTLITE_EXCLUDES(mutex_);
@@ -59,6 +66,8 @@ class ThreadPool {
   Task* PopQueued() ROOTLITE_REQUIRES(mutex_);
   void Finish(Task& t) ROOTLITE_EXCLUDES(mutex_);
   void AwaitDone(Task& t) ROOTLITE_REQUIRES(mutex_);
+  // Whether a sleeping worker should be woken now (and then counts the wake-up as on its way).
+  bool WakeNeeded() ROOTLITE_REQUIRES(mutex_);
 
   unsigned size_;
   Mutex mutex_;
@@ -67,6 +76,7 @@ class ThreadPool {
   std::deque<Task*> queue_ ROOTLITE_GUARDED_BY(mutex_);
   std::atomic<size_t> queued_{0};                  // queue_.size(), for spinning workers
   unsigned sleeping_ ROOTLITE_GUARDED_BY(mutex_) = 0;  // workers blocked on wake_
+  unsigned waking_ ROOTLITE_GUARDED_BY(mutex_) = 0;    // of those, signalled and not yet running
   unsigned waiters_ ROOTLITE_GUARDED_BY(mutex_) = 0;   // threads blocked on done_
   bool stopping_ ROOTLITE_GUARDED_BY(mutex_) = false;
   std::vector<std::thread> workers_;

@@ -23,11 +23,22 @@ void CheckRange(int64_t pos, size_t n, int64_t size) {
                 static_cast<long long>(pos), static_cast<long long>(size));
 }
 
+// Starts writing the file's dirty pages to the device without waiting for them, so that
+// the synchronisation at close finds little left to do (nothing is durable before it).
+void StartWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
 // The system calls of a file backend, straight through.
 struct PosixCalls {
   ssize_t Pread(int fd, void* p, size_t n, int64_t at) { return ::pread(fd, p, n, at); }
   ssize_t Pwritev(int fd, const iovec* v, int count, int64_t at) { return ::pwritev(fd, v, count, at); }
   int Sync(int fd) { return ::fdatasync(fd); }
+  void Writeback(int fd) { StartWriteback(fd); }
   int Close(int fd) { return ::close(fd); }
 };
 
@@ -91,6 +102,11 @@ class FdBackend : public Backend {
     }
     if (at > size_) size_ = at;
     if (!ok && failedAt) *failedAt = at;
+    unflushed_ += static_cast<uint64_t>(at - pos);
+    if (unflushed_ >= kWritebackBytes) {
+      calls_.Writeback(fd_);
+      unflushed_ = 0;
+    }
     return ok;
   }
   // one buffer: the loop of two, with an empty second
@@ -123,6 +139,9 @@ class FdBackend : public Backend {
   std::string path_;
   Calls calls_;
   int64_t size_;
+  // bytes written since writeback was last started
+  static constexpr uint64_t kWritebackBytes = 8 << 20;
+  uint64_t unflushed_ = 0;
 };
 
 #ifdef ROOTLITE_FAULT_INJECTION
@@ -178,6 +197,7 @@ struct FaultCalls {
     }
     return ::fdatasync(fd);
   }
+  void Writeback(int fd) { StartWriteback(fd); }
   int Close(int fd) {
     int r = ::close(fd);
     if (closeFails) {

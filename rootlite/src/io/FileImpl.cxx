@@ -346,7 +346,8 @@ RecordQueue* FileImpl::WriteQueue() {
   if (!writable_ || !backend_) return nullptr;
   std::shared_ptr<ThreadPool> pool = ImplicitPool();
   if (!pool) return nullptr;  // what is still queued is written before anything else
-  if (!queue_ || &queue_->Pool() != pool.get()) {
+  // a queue stays while a batch of it is open (the batch refers to it)
+  if (!queue_ || (&queue_->Pool() != pool.get() && !queue_->Batching())) {
     Io();
     queue_ = std::make_unique<RecordQueue>(*this, std::move(pool));
   }

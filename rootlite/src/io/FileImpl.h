@@ -151,6 +151,8 @@ class FileImpl {
   RecordQueue* WriteQueue();
   // The queue when records are pending in it (null otherwise).
   RecordQueue* PendingQueue();
+  // The queue as it is (null before the first queued record; no look-up of the pool).
+  RecordQueue* ExistingQueue() { return queue_.get(); }
   // Writes every queued record now.
   void WritePending() { Io(); }
   // Writes a record whose payload is already final (used for baskets cloned as bytes).

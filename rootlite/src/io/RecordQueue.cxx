@@ -42,7 +42,8 @@ void RecordQueue::Push(std::unique_ptr<Record> r) {
   size_t bytes = r->buf.pos();
   pendingBytes_ += bytes;
   pendingBound_ += static_cast<int64_t>(bytes);
-  pool_->Submit(*r);
+  pool_->Submit(*r, batches_ == 0);
+  if (batches_ > 0) wakeOwed_ = true;
   pending_.push_back(std::move(r));
   while (!pending_.empty() && (pending_.size() > maxRecords_ || pendingBytes_ > kMaxBytes || pool_->Done(*pending_.front())))
     WriteOldest();
@@ -53,6 +54,7 @@ bool RecordQueue::WriteOldest() {
   // off the queue before it is placed: placing it, and its callback, may write the ones after it
   std::unique_ptr<Record> r = std::move(pending_.front());
   pending_.pop_front();
+  WakeOwed();  // the workers help with what is queued while this one is waited for
   pool_->Wait(*r);
   pendingBytes_ -= r->buf.pos();
   pendingBound_ -= static_cast<int64_t>(r->buf.pos());

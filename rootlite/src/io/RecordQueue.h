@@ -52,6 +52,24 @@ class RecordQueue {
     void Run() override;
   };
 
+  // Records pushed while a Batch is open wake no sleeping worker; the last batch's end
+  // wakes one if the queue needs it (and the workers wake each other), so that the
+  // baskets that come due together (one entry's, one flush's) cost one wake-up.
+  class Batch {
+   public:
+    explicit Batch(RecordQueue* q) : q_(q) {
+      if (q_) ++q_->batches_;
+    }
+    ~Batch() {
+      if (q_ && --q_->batches_ == 0) q_->WakeOwed();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    RecordQueue* q_;
+  };
+
   // At most 2 records per thread of the pool (plus 2), or kMaxBytes payload bytes, are in flight.
   RecordQueue(FileImpl& file, std::shared_ptr<ThreadPool> pool);
   RecordQueue(const RecordQueue&) = delete;
@@ -70,6 +88,7 @@ class RecordQueue {
   // `written` callbacks get kDropped.
   void Abandon();
   bool Empty() const { return pending_.empty(); }
+  bool Batching() const { return batches_ > 0; }
   // An upper bound on the fNbytes the pending records will have.
   int64_t PendingBytesBound() const { return pendingBound_; }
   ThreadPool& Pool() { return *pool_; }
@@ -84,6 +103,13 @@ class RecordQueue {
   std::vector<std::unique_ptr<Record>> spare_;
   size_t pendingBytes_ = 0;
   int64_t pendingBound_ = 0;
+  int batches_ = 0;
+  bool wakeOwed_ = false;  // records were submitted in a batch without a wake-up
+  void WakeOwed() {
+    if (!wakeOwed_) return;
+    wakeOwed_ = false;
+    pool_->Wake();
+  }
 };
 
 }  // namespace rootlite
