@@ -25,6 +25,8 @@ class TDirectory;
 namespace rootlite {
 struct BranchImpl;
 struct BasketCache;
+struct BasketPlace;
+class ThreadPool;
 // The type a branch holds, for the typed SetBranchAddress check: a basic type
 // (EDataType code) or a class name.
 struct BranchType {
@@ -161,6 +163,11 @@ class TBranch : public TNamed, public TAttFill {
   // A queued basket `slot` was written (nbytes 0: it failed).
   void BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush);
   bool LoadBasket(int index);
+  rootlite::BasketPlace PlaceOf(int index) const;
+  // Implicit MT across branches (TTree): reads the basket holding `entry` now, for `pool`
+  // to decompress while the other branches' baskets are read, unless it is in memory,
+  // read ahead already, or known damaged; then the same for the sub-branches.
+  void PrefetchBasketFor(Long64_t entry, const std::shared_ptr<rootlite::ThreadPool>& pool, TFile& file);
   // A basket of variable-size entries written without entry offsets: the offsets from the
   // values of the count leaves.
   void OffsetsFromCounts(rootlite::BasketCache& c);

@@ -287,6 +287,9 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
     fTotBytes += tot;
     fZipBytes += zip;
   }
+  // Implicit MT: a branch needs a new basket for `entry`; the baskets every branch needs
+  // for it are read now, so that the pool decompresses them side by side (once per entry).
+  void PrefetchBaskets(Long64_t entry);
 
  protected:
   void CopyStructureInto(TTree* clone);
@@ -319,6 +322,7 @@ class TTree : public TNamed, public TAttLine, public TAttFill, public TAttMarker
   TObjArray fLeaves;
   TDirectory* fDirectory = nullptr;
   Long64_t fReadEntry = -1;
+  Long64_t fPrefetchedFor = -1;  // the entry PrefetchBaskets last ran for
   Int_t fMakeClass = 0;
   Int_t fSplitLevel = 99;
   Long64_t fBytesSinceFlush = 0;

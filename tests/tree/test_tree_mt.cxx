@@ -247,3 +247,80 @@ TEST(TreeMT, DamagedBasketsAreReportedAsSerial) {
     EXPECT_TRUE(mt == serial) << threads << " threads\n" << mt.substr(mt.find("diagnostics:\n"));
   }
 }
+
+// A tree with one basket per branch (as uproot writes one call's arrays): the branches'
+// baskets are read side by side on the pool. Values, return codes and diagnostics equal
+// serial reading, also when one branch's basket is damaged and another's record length is.
+TEST(TreeMT, OneBasketPerBranchReadsAsSerial) {
+  testing_rl::ScratchDir dir("treemt");
+  std::string path = dir / "one.root";
+  const int kEntries = 30000;
+  {
+    ScopedMT mt(0);
+    TFile f(path.c_str(), "recreate", "", 101);
+    auto* t = new TTree("t", "");
+    double v[6] = {};
+    int n = 0;
+    for (int b = 0; b < 6; ++b)
+      t->Branch(("v" + std::to_string(b)).c_str(), &v[b], ("v" + std::to_string(b) + "/D").c_str())
+          ->SetBasketSize(kEntries * 8 + 1000);
+    t->Branch("n", &n, "n/I")->SetBasketSize(kEntries * 4 + 1000);
+    for (int i = 0; i < kEntries; ++i) {
+      for (int b = 0; b < 6; ++b) v[b] = i * (b + 1) + 0.25;
+      n = i % 1000;
+      t->Fill();
+    }
+    t->Write();
+  }
+  auto read = [&](unsigned threads) {
+    ScopedMT mt(threads);
+    testing_rl::CaptureDiagnostics diag;
+    TFile f(path.c_str());
+    TTree* t = nullptr;
+    f.GetObject("t", t);
+    if (!t) return std::string("no tree");
+    double v[6] = {};
+    int n = -1;
+    for (int b = 0; b < 6; ++b) t->SetBranchAddress(("v" + std::to_string(b)).c_str(), &v[b]);
+    t->SetBranchAddress("n", &n);
+    std::string out;
+    double sum = 0;
+    long nsum = 0;
+    for (Long64_t k = 0; k < kEntries; ++k) {
+      int got = t->GetEntry(k);
+      if (k % 5000 == 0 || got <= 0) out += std::to_string(k) + ":" + std::to_string(got) + " ";
+      for (double x : v) sum += x;
+      nsum += n;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%.17g %ld\n", sum, nsum);
+    return out + line + "diagnostics:\n" + diag.joined();
+  };
+  std::string serial = read(0);
+  // every value read: sum over b of (b+1)*sum(i) + 6*0.25*N, and sum of i%1000
+  const double si = 0.5 * kEntries * (kEntries - 1.0);
+  char expect[64];
+  std::snprintf(expect, sizeof expect, "%.17g %ld\n", 21 * si + 1.5 * kEntries, 30L * 499500);
+  EXPECT_NE(serial.find(expect), std::string::npos) << serial;
+  for (unsigned threads : {2u, 8u}) EXPECT_TRUE(read(threads) == serial) << threads << " threads";
+
+  std::vector<Long64_t> seeks;
+  {
+    TFile f(path.c_str());
+    TTree* t = nullptr;
+    f.GetObject("t", t);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->GetBranch("v2")->GetWriteBasket(), 1);
+    seeks = {t->GetBranch("v2")->GetBasketSeek()[0], t->GetBranch("v4")->GetBasketSeek()[0]};
+  }
+  std::string bytes = testing_rl::ReadFile(path);
+  for (size_t i = 0; i < 16; ++i) bytes[static_cast<size_t>(seeks[0]) + 200 + i] ^= 0x5a;  // compressed payload
+  bytes[static_cast<size_t>(seeks[1]) + 3] ^= 0x10;                                     // the record's length
+  testing_rl::WriteFile(path, bytes);
+  serial = read(0);
+  EXPECT_NE(serial.find("0:-1 "), std::string::npos) << serial;
+  for (unsigned threads : {2u, 8u}) {
+    std::string mt = read(threads);
+    EXPECT_TRUE(mt == serial) << threads << " threads\n" << mt.substr(0, 300) << "\nserial:\n" << serial.substr(0, 300);
+  }
+}

@@ -61,42 +61,62 @@ void BasketReadAhead::Schedule(FileImpl& file, int index, int count, const std::
       ++it;
     }
   }
-  size_t bytes = 0;
-  for (const auto& s : ahead_) bytes += s->bytes;
+  size_t bytes = HeldBytes();
   for (int i = index + 1; i <= last; ++i) {
-    if (skip(i)) continue;
-    if (std::any_of(ahead_.begin(), ahead_.end(), [i](const auto& s) { return s->index == i; })) continue;
+    if (skip(i) || Holds(i)) continue;
     Place p = place(i);
     size_t need = static_cast<size_t>(std::max(p.nbytes, 0)) * 2;
     if (!ahead_.empty() && bytes + need > kMaxBytes) break;
-    std::unique_ptr<Slot> s;
-    if (spare_.empty()) {
-      s = std::make_unique<Slot>();
-    } else {
-      s = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    s->index = i;
-    s->name = &name_;
-    s->first = p.first;
-    s->end = p.end;
-    s->error = nullptr;
-    s->submitted = false;
-    s->bytes = 0;
-    try {
-      ReadStoredBasket(file, p.seek, p.nbytes, name_.c_str(), s->stored, s->cache);
-      // counted before the pool may touch the slot's buffers
-      s->bytes = s->Bytes();
-      bytes += s->bytes;
-      pool_->Submit(*s);
-      s->submitted = true;
-    } catch (...) {
-      s->error = std::current_exception();  // raised when the basket is needed
-    }
-    // keep basket order
-    auto at = std::find_if(ahead_.begin(), ahead_.end(), [i](const auto& o) { return o->index > i; });
-    ahead_.insert(at, std::move(s));
+    Add(file, i, p, bytes);
   }
+}
+
+void BasketReadAhead::Prefetch(FileImpl& file, int index, const Place& p) {
+  if (Holds(index)) return;
+  size_t bytes = HeldBytes();
+  size_t need = static_cast<size_t>(std::max(p.nbytes, 0)) * 2;
+  if (!ahead_.empty() && bytes + need > kMaxBytes) return;
+  Add(file, index, p, bytes);
+}
+
+bool BasketReadAhead::Holds(int index) const {
+  return std::any_of(ahead_.begin(), ahead_.end(), [index](const auto& s) { return s->index == index; });
+}
+
+size_t BasketReadAhead::HeldBytes() const {
+  size_t bytes = 0;
+  for (const auto& s : ahead_) bytes += s->bytes;
+  return bytes;
+}
+
+void BasketReadAhead::Add(FileImpl& file, int i, const Place& p, size_t& bytes) {
+  std::unique_ptr<Slot> s;
+  if (spare_.empty()) {
+    s = std::make_unique<Slot>();
+  } else {
+    s = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  s->index = i;
+  s->name = &name_;
+  s->first = p.first;
+  s->end = p.end;
+  s->error = nullptr;
+  s->submitted = false;
+  s->bytes = 0;
+  try {
+    ReadStoredBasket(file, p.seek, p.nbytes, name_.c_str(), s->stored, s->cache);
+    // counted before the pool may touch the slot's buffers
+    s->bytes = s->Bytes();
+    bytes += s->bytes;
+    pool_->Submit(*s);
+    s->submitted = true;
+  } catch (...) {
+    s->error = std::current_exception();  // raised when the basket is needed
+  }
+  // keep basket order
+  auto at = std::find_if(ahead_.begin(), ahead_.end(), [i](const auto& o) { return o->index > i; });
+  ahead_.insert(at, std::move(s));
 }
 
 }  // namespace rootlite

@@ -22,14 +22,16 @@
 
 namespace rootlite {
 
+// Where a basket lies and which entries it holds.
+struct BasketPlace {
+  int64_t seek = 0;
+  int32_t nbytes = 0;
+  int64_t first = 0, end = 0;
+};
+
 class BasketReadAhead {
  public:
-  // Where basket i lies and which entries it holds.
-  struct Place {
-    int64_t seek = 0;
-    int32_t nbytes = 0;
-    int64_t first = 0, end = 0;
-  };
+  using Place = BasketPlace;
 
   BasketReadAhead(std::shared_ptr<ThreadPool> pool, std::string branchName);
   BasketReadAhead(const BasketReadAhead&) = delete;
@@ -47,6 +49,10 @@ class BasketReadAhead {
   // those `skip` names (in memory already, or known damaged).
   void Schedule(FileImpl& file, int index, int count, const std::function<Place(int)>& place,
                 const std::function<bool(int)>& skip);
+  // Reads basket `index` itself now, for the pool to decompress while other branches
+  // are read (implicit MT across branches), unless it is held already or over the memory
+  // budget. Taken as any basket read ahead.
+  void Prefetch(FileImpl& file, int index, const Place& p);
   // Drops every basket held ahead.
   void Clear();
 
@@ -65,6 +71,10 @@ class BasketReadAhead {
     size_t Bytes() const { return cache.bytes.capacity() + stored.stored.capacity(); }
   };
   void Drop(std::unique_ptr<Slot> s);
+  bool Holds(int index) const;
+  size_t HeldBytes() const;
+  // Reads basket i at p and hands it to the pool (or keeps what the read raised), in basket order.
+  void Add(FileImpl& file, int i, const Place& p, size_t& bytes);
 
   std::shared_ptr<ThreadPool> pool_;
   std::string name_;

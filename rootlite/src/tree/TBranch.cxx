@@ -502,27 +502,20 @@ bool TBranch::LoadBasket(int index) {
   rootlite::BranchImpl& m = *fImpl;
   m.queued.WriteOut();
   int count = std::min<int>(fWriteBasket, static_cast<int>(std::min(fBasketSeek.size(), fBasketBytes.size())));
-  auto place = [this](int i) {
-    rootlite::BasketReadAhead::Place p;
-    p.seek = fBasketSeek[i];
-    p.nbytes = fBasketBytes[i];
-    p.first = fBasketEntry[i];
-    p.end = i + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[i + 1] : fEntries;
-    return p;
-  };
-  // with implicit MT the baskets that follow are decompressed on the pool
-  std::shared_ptr<rootlite::ThreadPool> pool = count > 1 ? rootlite::ImplicitPool() : nullptr;
-  if (!pool)
-    m.readAhead.reset();
-  else if (!m.readAhead || m.readAhead->Pool() != pool.get())
+  auto place = [this](int i) { return PlaceOf(i); };
+  // with implicit MT the baskets that follow are decompressed on the pool (and this one
+  // may have been, read with the other branches')
+  std::shared_ptr<rootlite::ThreadPool> pool = rootlite::ImplicitPool();
+  if (!pool || (m.readAhead && m.readAhead->Pool() != pool.get())) m.readAhead.reset();
+  if (pool && !m.readAhead && count > 1)
     m.readAhead = std::make_unique<rootlite::BasketReadAhead>(std::move(pool), GetName());
   if (!m.readAhead || !m.readAhead->Take(index, m.cache)) {
-    rootlite::BasketReadAhead::Place p = place(index);
+    rootlite::BasketPlace p = PlaceOf(index);
     rootlite::LoadBasketRecord(f->Impl(), p.seek, p.nbytes, p.first, p.end, GetName(), m.cache);
   }
   if (m.cache.unsized) OffsetsFromCounts(m.cache);
   m.cache.index = index;
-  if (m.readAhead) {
+  if (m.readAhead && count > 1) {
     auto skip = [&m](int i) {
       return i == m.cache.index || i == m.prevCache.index ||
              std::find(m.badBaskets.begin(), m.badBaskets.end(), i) != m.badBaskets.end();
@@ -530,6 +523,33 @@ bool TBranch::LoadBasket(int index) {
     m.readAhead->Schedule(f->Impl(), index, count, place, skip);
   }
   return true;
+}
+
+rootlite::BasketPlace TBranch::PlaceOf(int i) const {
+  rootlite::BasketPlace p;
+  p.seek = fBasketSeek[i];
+  p.nbytes = fBasketBytes[i];
+  p.first = fBasketEntry[i];
+  p.end = i + 1 < static_cast<int>(fBasketEntry.size()) ? fBasketEntry[i + 1] : fEntries;
+  return p;
+}
+
+void TBranch::PrefetchBasketFor(Long64_t entry, const std::shared_ptr<rootlite::ThreadPool>& pool, TFile& file) {
+  if (TestBit(kDoNotProcess)) return;
+  for (TObject* o : fBranches) static_cast<TBranch*>(o)->PrefetchBasketFor(entry, pool, file);
+  rootlite::BranchImpl& m = *fImpl;
+  if (entry < 0 || entry >= fEntries || fWriteBasket == 0) return;
+  if (m.cache.index >= 0 && entry >= m.cache.first && entry < m.cache.end) return;
+  if (m.prevCache.index >= 0 && entry >= m.prevCache.first && entry < m.prevCache.end) return;
+  if (m.EmbeddedFor(entry)) return;
+  int idx = BasketOf(entry);
+  if (idx < 0 || idx >= fWriteBasket || idx >= static_cast<int>(std::min(fBasketSeek.size(), fBasketBytes.size())) ||
+      std::find(m.badBaskets.begin(), m.badBaskets.end(), idx) != m.badBaskets.end())
+    return;
+  m.queued.WriteOut();
+  if (m.readAhead && m.readAhead->Pool() != pool.get()) m.readAhead.reset();
+  if (!m.readAhead) m.readAhead = std::make_unique<rootlite::BasketReadAhead>(pool, GetName());
+  m.readAhead->Prefetch(file.Impl(), idx, PlaceOf(idx));
 }
 
 void TBranch::OffsetsFromCounts(rootlite::BasketCache& c) {
@@ -612,6 +632,7 @@ bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
       if (idx < 0) ThrowFormat("branch %s has no basket for entry %lld", GetName(), static_cast<long long>(entry));
       std::swap(m.cache, m.prevCache);
       if (m.cache.index != idx) {
+        if (fTree) fTree->PrefetchBaskets(entry);
         try {
           LoadBasket(idx);
         } catch (const FormatError&) {

@@ -15,6 +15,7 @@
 #include "TKey.h"
 #include "TROOT.h"
 #include "io/FileImpl.h"
+#include "io/ImplicitMT.h"
 #include "io/RecordQueue.h"
 #include "objects/ObjectIO.h"
 #include "objects/StreamerInfo.h"
@@ -405,19 +406,35 @@ Int_t TTree::GetEntry(Long64_t entry, Int_t getall) {
   return nbytes;
 }
 
+void TTree::PrefetchBaskets(Long64_t entry) {
+  if (entry == fPrefetchedFor) return;
+  fPrefetchedFor = entry;
+  TFile* f = GetCurrentFile();
+  if (!f || !f->IsOpen()) return;
+  std::shared_ptr<rootlite::ThreadPool> pool = rootlite::ImplicitPool();
+  if (!pool || pool->Size() <= 1) return;  // a pool of one runs tasks only where they are waited for
+  for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i)
+    static_cast<TBranch*>(fBranches.UncheckedAt(i))->PrefetchBasketFor(entry, pool, *f);
+}
+
 // Writing
 
 Int_t TTree::Fill() {
   Int_t nbytes = 0;
   bool failed = false;
-  for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
-    auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
-    Int_t n = b->TryFastFill();
-    if (n == TBranch::kTakeSlowPath) n = b->Fill();
-    if (n < 0)
-      failed = true;
-    else
-      nbytes += n;
+  {
+    // the baskets this entry fills up are queued (implicit MT) as one batch
+    TFile* f = GetCurrentFile();
+    rootlite::RecordQueue::Batch batch(f ? f->Impl().ExistingQueue() : nullptr);
+    for (Int_t i = 0, nb = fBranches.GetEntriesFast(); i < nb; ++i) {
+      auto* b = static_cast<TBranch*>(fBranches.UncheckedAt(i));
+      Int_t n = b->TryFastFill();
+      if (n == TBranch::kTakeSlowPath) n = b->Fill();
+      if (n < 0)
+        failed = true;
+      else
+        nbytes += n;
+    }
   }
   ++fEntries;
   if (failed) return -1;
@@ -455,11 +472,15 @@ void TTree::SetAutoFlush(Long64_t autof) {
 }
 
 Int_t TTree::FlushBaskets() {
-  // every branch's basket is queued before any is waited for (implicit MT)
+  // every branch's basket is queued, as one batch, before any is waited for (implicit MT)
   bool ok = true;
-  for (TObject* o : fBranches)
-    if (!static_cast<TBranch*>(o)->QueueBaskets()) ok = false;
-  if (TFile* f = GetCurrentFile()) f->Impl().WritePending();
+  TFile* f = GetCurrentFile();
+  {
+    rootlite::RecordQueue::Batch batch(f ? f->Impl().WriteQueue() : nullptr);
+    for (TObject* o : fBranches)
+      if (!static_cast<TBranch*>(o)->QueueBaskets()) ok = false;
+  }
+  if (f) f->Impl().WritePending();
   Long64_t n = 0;
   for (TObject* o : fBranches) {
     Long64_t r = static_cast<TBranch*>(o)->TakeFlushedBytes();
