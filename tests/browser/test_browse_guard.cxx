@@ -158,7 +158,8 @@ TEST(BrowseGuard, HostHeaderAndToken) {
       // the token: in the URL, the page's cookie or an Authorization header, on every request
       {"/?token=" + T, good, 200},
       {"/", good, 403},
-      {"/?token=" + T.substr(0, 31) + "0", good, 403},
+      // the token with its last digit changed (to another digit: a random token may end in 0)
+      {"/?token=" + T.substr(0, 31) + (T.back() == '0' ? "1" : "0"), good, 403},
       {"/?token=", good, 403},
       {"/", good + "Cookie: rootlite-browse-" + P + "=" + T + "\r\n", 200},
       {"/", good + "Cookie: other=1; rootlite-browse-" + P + "=" + T + "\r\n", 200},
