@@ -272,8 +272,7 @@ void TDirectoryFile::Delete(const char* namecycle) {
   for (TObject* o : *fKeys) {
     auto* k = static_cast<TKey*>(o);
     if (name != k->GetName() || (!all && k->GetCycle() != std::atoi(cycle.c_str()))) continue;
-    if (std::strcmp(k->GetClassName(), "TDirectory") == 0 || std::strcmp(k->GetClassName(), "TDirectoryFile") == 0)
-      continue;
+    if (k->IsFolder()) continue;
     doomed.push_back(k);
   }
   for (TKey* k : doomed) {
