@@ -1,28 +1,48 @@
 // The records a generated dictionary hands to the class table.
 //
 // rootlite-dictgen writes, for each class of a header, one ClassRecord with
-// its creation and deletion functions, its member functions (each with a call
-// stub) and its data members, and a static DictionaryInit object that
+// its creation and deletion functions, its member functions (names, types,
+// parameters and defaults, for TClass::GetListOfMethods and .class) and its
+// data members (with their offsets), and a static DictionaryInit object that
 // registers the records when the library is loaded and withdraws them when it
 // is unloaded or the process ends. Everything here is plain data with static
 // storage duration in the generated source.
 #ifndef ROOTLITE_RDICTIONARY_H
 #define ROOTLITE_RDICTIONARY_H
 
+#include <bit>
 #include <cstddef>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
 
-#include "RValue.h"
 #include "RtypesCore.h"
 
 namespace rootlite {
 
-// Calls one member function: obj is the object (ignored for constructors and
-// static functions), args the nargs argument values (parameters with defaults
-// may be left out). Constructors return the address of the new object.
-using CallStub = Value (*)(void* obj, const Value* args, int nargs);
+// The C++ type of a parameter, result or data member, as a kind.
+enum class ValueType : unsigned char {
+  kOther,  // a class or anything not listed (by value)
+  kVoid,
+  kBool,
+  kChar,
+  kUChar,
+  kShort,
+  kUShort,
+  kInt,
+  kUInt,
+  kLong,
+  kULong,
+  kLong64,
+  kULong64,
+  kFloat,
+  kDouble,
+  kLongDouble,
+  kEnum,
+  kCharPtr,  // char* / const char*
+  kPointer,  // any other pointer
+  kReference
+};
 
 struct ArgRecord {
   const char* name;         // "entry"; "" when unnamed
@@ -54,7 +74,6 @@ struct MethodRecord {
   Long_t property;             // TDictionary::EProperty bits
   int nargs;
   const ArgRecord* args;
-  CallStub stub;
   const char* comment;         // trailing comment on the declaration
   int line;                    // declaration line; 0 for implicit members
   bool available;              // false when an implicit member is not defined
@@ -150,34 +169,12 @@ template <class T>
 void Destruct(void* p) {
   if constexpr (std::is_destructible_v<T>) static_cast<T*>(p)->~T();
 }
-// Call stubs of the special members C++ declares implicitly.
-template <class T>
-Value DefaultConstructor(void*, const Value*, int) {
-  if constexpr (std::is_default_constructible_v<T>) return Value::Pointer(new T());
-  else return Value();
-}
-template <class T>
-Value CopyConstructor(void*, const Value* args, int nargs) {
-  if constexpr (std::is_copy_constructible_v<T>) {
-    if (nargs == 1) return Value::Pointer(new T(*static_cast<const T*>(args[0].AsPointer())));
-  }
-  return Value();
-}
-template <class T>
-Value Destructor(void* obj, const Value*, int) {
-  Destruct<T>(obj);
-  return Value();
-}
-template <class T>
-Value CopyAssignment(void* obj, const Value* args, int nargs) {
-  if constexpr (std::is_copy_assignable_v<T>) {
-    if (nargs == 1) {
-      T& self = *static_cast<T*>(obj);
-      self = *static_cast<const T*>(args[0].AsPointer());
-      return Value::Pointer(&self);
-    }
-  }
-  return Value();
+// The offset a pointer to a data member holds: the Itanium C++ ABI represents
+// it by the member's offset from the start of the object.
+template <class C, class M>
+Long_t OffsetOf(M C::*member) {
+  static_assert(sizeof(member) == sizeof(std::ptrdiff_t), "a data member pointer is an offset");
+  return static_cast<Long_t>(std::bit_cast<std::ptrdiff_t>(member));
 }
 }  // namespace dict
 

@@ -1,5 +1,5 @@
-// TFunction: a function known to the class table, with its parameters and a
-// call stub by which it can be called by name.
+// TFunction: a function known to the class table, with its parameters. The
+// C++ prompt compiles calls from the class's header; nothing calls by name.
 #ifndef ROOTLITE_TFUNCTION_H
 #define ROOTLITE_TFUNCTION_H
 
@@ -35,11 +35,6 @@ class TFunction : public TDictionary {
   Long_t ExtraProperty() const;
   Int_t GetDeclLine() const { return fRecord.line; }
   const rootlite::MethodRecord& Record() const { return fRecord; }
-
-  // Calls the function on obj with nargs argument values, already converted to
-  // what each parameter takes (see rootlite::ArgAs). The caller checks nargs
-  // against GetNargs() and GetNargsOpt().
-  rootlite::Value Call(void* obj, const rootlite::Value* args, Int_t nargs) const;
 
  protected:
   virtual std::string Qualifier() const { return ""; }

@@ -5,6 +5,7 @@ namespace sample {
 int Tally::constructed = 0;
 int Tally::destroyed = 0;
 int Widget::fgCount = 0;
+int Vault::fgTotal = 17;
 
 Widget::Widget(int size, const char* label) : fSize(size), fMatrix{}, fNext(nullptr), fFlags(0), fLabel(label) {
   ++Tally::constructed;

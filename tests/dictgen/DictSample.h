@@ -86,6 +86,37 @@ class Needs {
   int x;
 };
 
+// Private members, some of private types: the dictionary reaches them without
+// switching access checks off.
+class Vault {
+ public:
+  Vault() = default;
+  static int* Total() { return &fgTotal; }
+
+ private:
+  enum Mode { kShut, kOpen };
+  struct Key {
+    int teeth = 5;
+  };
+  Mode Open(Key k, const char* why, unsigned long long& n) { return k.teeth && why && ++n ? kOpen : kShut; }
+
+  Mode fMode = kOpen;
+  Key fKey;
+  char fTag = 'v';
+  unsigned char fByte = 200;
+  short fShort = -3;
+  long fLong = -40;
+  unsigned long fULong = 41;
+  long long fLong64 = 1LL << 40;
+  float fFloat = 0.5f;
+  double fGrid[3] = {1, 2, 3};
+  const char* fText = "vault";
+  Key* fSpare = &fKey;
+  bool fFlag = true;
+  static int fgTotal;
+  static const int kLimit = 9;
+};
+
 }  // namespace sample
 
 #endif

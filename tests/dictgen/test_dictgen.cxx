@@ -1,5 +1,5 @@
 // The dictionary that rootlite-dictgen writes for DictSample.h, compiled into
-// this test: what the class table learns, and calls through the stubs.
+// this test (with ordinary flags): what the class table learns.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,7 +17,6 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-using rootlite::Value;
 using sample::Tally;
 using sample::Widget;
 
@@ -43,15 +42,6 @@ std::vector<std::string> Prototypes(TClass* c) {
   for (TObject* o : *c->GetListOfMethods()) out.push_back(static_cast<TMethod*>(o)->GetPrototype());
   return out;
 }
-
-Value CallWith(TMethod* m, void* obj, std::vector<Value> args) {
-  return m->Call(obj, args.data(), static_cast<Int_t>(args.size()));
-}
-
-// Not in the dictionary: calls through the base's stubs dispatch to it.
-struct Gadget : Widget {
-  int Kind() const override { return 2; }
-};
 
 }  // namespace
 
@@ -221,60 +211,76 @@ TEST(Dictgen, DataMembers) {
   EXPECT_EQ(c->GetDataMember("fMatrix[1]"), c->GetDataMember("fMatrix"));
 }
 
-TEST(Dictgen, CallsThroughTheStubs) {
-  TClass* c = Class("sample::Widget");
-  Widget w(4, "four");
-  Widget other(9);
-  auto method = [&](const char* name, const char* proto = nullptr) {
-    TMethod* m = proto ? c->GetMethodWithPrototype(name, proto) : c->GetMethodAny(name);
-    EXPECT_NE(m, nullptr) << name;
-    return m;
+// Every member of Vault is private; its values are read at the addresses the records give.
+TEST(Dictgen, PrivateMembersByAddressAndType) {
+  using VT = rootlite::ValueType;
+  TClass* c = Class("sample::Vault");
+  sample::Vault v;
+  auto at = [&](const char* name) -> const void* {
+    TDataMember* d = c->GetDataMember(name);
+    EXPECT_NE(d, nullptr) << name;
+    return d ? d->GetAddress(&v) : nullptr;
   };
-  EXPECT_EQ(CallWith(method("Size"), &w, {}).AsInt(), 4);
-  CallWith(method("Resize"), &w, {Value::Int(6)});
-  EXPECT_EQ(w.fSize, 6);
-  EXPECT_DOUBLE_EQ(CallWith(method("Scale", "double,int"), &w, {Value::Double(0.5)}).AsDouble(), 6.0);  // times = 2
-  EXPECT_DOUBLE_EQ(CallWith(method("Scale", "double,int"), &w, {Value::Double(0.5), Value::Int(3)}).AsDouble(), 9.0);
-  EXPECT_EQ(CallWith(method("Scale", "Long64_t"), &w, {Value::Int(1LL << 40)}).AsInt(), 6 * (1LL << 40));
-  EXPECT_STREQ(CallWith(method("Label"), &w, {}).AsString(), "four");
-  EXPECT_EQ(CallWith(method("Count"), nullptr, {}).AsInt(), Widget::fgCount);
-  EXPECT_EQ(CallWith(method("Self"), &w, {}).AsPointer(), &w);
-  EXPECT_EQ(CallWith(method("SizeRef"), &w, {}).AsPointer(), &w.fSize);
-  EXPECT_TRUE(CallWith(method("Is"), &w, {Value::Int(sample::kGreen)}).AsBool());
-  EXPECT_FALSE(CallWith(method("Is"), &w, {Value::Int(sample::kRed)}).AsBool());
-  CallWith(method("Take"), &w, {Value::Pointer(&other)});
-  EXPECT_EQ(other.fSize, 6);
-  EXPECT_EQ(CallWith(method("Secret"), &w, {}).AsInt(), 42);
-  Gadget g;
-  EXPECT_EQ(CallWith(method("Kind"), &g, {}).AsInt(), 2);
+  struct Case {
+    const char* name;
+    VT type;
+    double value;  // read as `type`
+  };
+  const Case cases[] = {
+      {"fMode", VT::kEnum, 1},         {"fTag", VT::kChar, 'v'},         {"fByte", VT::kUChar, 200},
+      {"fShort", VT::kShort, -3},      {"fLong", VT::kLong, -40},        {"fULong", VT::kULong, 41},
+      {"fLong64", VT::kLong64, 1LL << 40}, {"fFloat", VT::kFloat, 0.5}, {"fGrid", VT::kDouble, 1},
+      {"fFlag", VT::kBool, 1},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.name);
+    TDataMember* d = c->GetDataMember(e.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Property() & TDictionary::kIsPrivate);
+    EXPECT_EQ(d->GetValueType(), e.type);
+    const void* p = at(e.name);
+    ASSERT_NE(p, nullptr);
+    double got = 0;
+    switch (e.type) {
+      case VT::kEnum: got = *static_cast<const int*>(p); break;
+      case VT::kChar: got = *static_cast<const char*>(p); break;
+      case VT::kUChar: got = *static_cast<const unsigned char*>(p); break;
+      case VT::kShort: got = *static_cast<const short*>(p); break;
+      case VT::kLong: got = static_cast<double>(*static_cast<const long*>(p)); break;
+      case VT::kULong: got = static_cast<double>(*static_cast<const unsigned long*>(p)); break;
+      case VT::kLong64: got = static_cast<double>(*static_cast<const long long*>(p)); break;
+      case VT::kFloat: got = *static_cast<const float*>(p); break;
+      case VT::kDouble: got = *static_cast<const double*>(p); break;
+      case VT::kBool: got = *static_cast<const bool*>(p); break;
+      default: ADD_FAILURE();
+    }
+    EXPECT_EQ(got, e.value);
+  }
+  EXPECT_EQ(static_cast<const double*>(at("fGrid"))[2], 3.0);
+  EXPECT_EQ(c->GetDataMember("fGrid")->GetNElements(), 3);
+  EXPECT_EQ(c->GetDataMember("fText")->GetValueType(), VT::kCharPtr);
+  EXPECT_STREQ(*static_cast<const char* const*>(at("fText")), "vault");
+  // a member of a private class type, and a pointer to one
+  EXPECT_EQ(c->GetDataMember("fKey")->GetValueType(), VT::kOther);
+  EXPECT_EQ(*static_cast<const int*>(at("fKey")), 5);
+  EXPECT_EQ(c->GetDataMember("fSpare")->GetValueType(), VT::kPointer);
+  EXPECT_EQ(*static_cast<const void* const*>(at("fSpare")), at("fKey"));
+  // statics: the variable's own address; a constant has none
+  EXPECT_EQ(c->GetDataMember("fgTotal")->GetAddress(nullptr), sample::Vault::Total());
+  EXPECT_EQ(c->GetDataMember("kLimit")->GetAddress(nullptr), nullptr);
 
-  // results returned by value are copies on the heap
-  auto* copy = static_cast<Widget*>(CallWith(method("Copy"), &w, {}).AsPointer());
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->fSize, 6);
-  c->Destructor(copy);
-
-  // constructors, copy constructor and assignment
-  auto* made = static_cast<Widget*>(CallWith(method("Widget"), nullptr, {Value::Int(8), Value::String("eight")}).AsPointer());
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->fSize, 8);
-  TMethod* copyCtor = c->GetMethodWithPrototype("Widget", "const sample::Widget&");
-  ASSERT_NE(copyCtor, nullptr);
-  auto* copied = static_cast<Widget*>(CallWith(copyCtor, nullptr, {Value::Pointer(made)}).AsPointer());
-  EXPECT_EQ(copied->fSize, 8);
-  EXPECT_EQ(CallWith(method("operator="), &w, {Value::Pointer(made)}).AsPointer(), &w);
-  EXPECT_EQ(w.fSize, 8);
-  c->Destructor(made);
-  c->Destructor(copied);
-
-  // implicit members of a plain struct
-  TClass* plain = Class("sample::Plain");
-  auto* p = static_cast<sample::Plain*>(CallWith(plain->GetMethodAny("Plain"), nullptr, {}).AsPointer());
-  p->a = 5;
-  sample::Plain q;
-  CallWith(plain->GetMethodAny("operator="), &q, {Value::Pointer(p)});
-  EXPECT_EQ(q.a, 5);
-  plain->Destructor(p);
+  // a private member function taking and returning private types
+  TMethod* open = c->GetMethodAny("Open");
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(open->Property() & TDictionary::kIsPrivate);
+  EXPECT_EQ(open->Record().returnType, VT::kEnum);
+  ASSERT_EQ(open->GetNargs(), 3);
+  auto arg = [&](int i) { return static_cast<TMethodArg*>(open->GetListOfMethodArgs()->At(i))->Record(); };
+  EXPECT_EQ(arg(0).type, VT::kOther);
+  EXPECT_EQ(arg(1).type, VT::kCharPtr);
+  EXPECT_EQ(arg(2).type, VT::kReference);
+  EXPECT_EQ(arg(2).referee, VT::kULong64);
+  EXPECT_EQ(arg(0).referee, VT::kVoid);
 }
 
 TEST(Dictgen, CreationAndDestructionByName) {

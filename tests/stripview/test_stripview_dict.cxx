@@ -1,6 +1,7 @@
 // stripview.so loaded into a host process that does not link it, as ROOT
-// loads it: the class table entry of CMS, creation by name, calls by name,
-// and the withdrawal of the registration on unload.
+// loads it: the class table entry of CMS, creation by name (the object's
+// members read through the dictionary), and the withdrawal of the registration
+// on unload. CMS's member functions are tested by test_cms, which links it.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -46,14 +47,6 @@ T* Field(TClass* cl, void* obj, const char* name) {
   return d ? static_cast<T*>(d->GetAddress(obj)) : nullptr;
 }
 TTree* Chain(TClass* cl, void* obj) { return *Field<TTree*>(cl, obj, "fChain"); }
-
-rootlite::Value Call(TClass* cl, void* obj, const char* name, std::vector<rootlite::Value> args = {}) {
-  TMethod* m = cl->GetMethodAny(name);
-  EXPECT_NE(m, nullptr) << name;
-  if (!m) return {};
-  EXPECT_LE(static_cast<int>(args.size()), m->GetNargs());
-  return m->Call(obj, args.data(), static_cast<Int_t>(args.size()));
-}
 
 }  // namespace
 
@@ -164,18 +157,13 @@ TEST_F(StripviewDict, CreationByNameRunsTheDefaultConstruction) {
   TFile* f = chain->GetCurrentFile();
   EXPECT_STREQ(f->GetName(), kDefaultFile);
 
-  EXPECT_EQ(Call(c, obj, "GetEntry", {rootlite::Value::Int(2)}).AsInt(), 4096);
+  // the construction bound cmsData to the chain's branch
+  EXPECT_EQ(chain->GetEntry(2), 4096);
   double* data = Field<double>(c, obj, "cmsData");
   EXPECT_EQ(data[7], Value(2, 7));
-  EXPECT_EQ(Call(c, obj, "LoadTree", {rootlite::Value::Int(3)}).AsInt(), 3);
-  EXPECT_EQ(*Field<Int_t>(c, obj, "fCurrent"), 0);
-  EXPECT_EQ(Call(c, obj, "Cut", {rootlite::Value::Int(99)}).AsInt(), 1);
-  EXPECT_TRUE(Call(c, obj, "Notify").AsBool());
-  Call(c, obj, "Loop");
+  EXPECT_EQ(*Field<Int_t>(c, obj, "fCurrent"), -1);  // as Init leaves it
+  EXPECT_EQ(chain->GetEntry(3), 4096);
   EXPECT_EQ(data[0], Value(3, 0));
-  testing::internal::CaptureStdout();
-  Call(c, obj, "Show");  // the default -1
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("EVENT:3"), std::string::npos);
 
   // at an address, and arrays
   alignas(CMS) unsigned char arena[sizeof(CMS)];
@@ -205,8 +193,6 @@ TEST_F(StripviewDict, CreationByNameWithoutTheDefaultFile) {
   TClass* c = cl();
   void* obj = c->New();
   EXPECT_EQ(Chain(c, obj), nullptr);
-  EXPECT_EQ(Call(c, obj, "LoadTree", {rootlite::Value::Int(0)}).AsInt(), -5);
-  EXPECT_EQ(Call(c, obj, "GetEntry", {rootlite::Value::Int(0)}).AsInt(), 0);
   c->Destructor(obj);
   EXPECT_EQ(OpenFiles(), 0);
 }

@@ -190,10 +190,6 @@ class RBuffer {
   // Reference maps of one record (object and class references by map offset).
   std::unordered_map<uint32_t, void*>& ObjectMap() { return objMap_; }
   std::unordered_map<uint32_t, std::string>& ClassMap() { return classMap_; }
-  void ClearMaps() {
-    objMap_.clear();
-    classMap_.clear();
-  }
 
   // Nesting guard for recursive object reads.
   int& Depth() { return depth_; }
@@ -266,7 +262,6 @@ class WBuffer {
   void WriteI16(int16_t v) { Write(v); }
   void WriteU32(uint32_t v) { Write(v); }
   void WriteI32(int32_t v) { Write(v); }
-  void WriteU64(uint64_t v) { Write(v); }
   void WriteI64(int64_t v) { Write(v); }
   void WriteF32(float v) { Write(v); }
   void WriteF64(double v) { Write(v); }
@@ -286,8 +281,6 @@ class WBuffer {
 
   // Writes a byte-count placeholder and a version; returns the placeholder position.
   size_t WriteVersion(int16_t version);
-  // Writes a version without byte count.
-  void WriteVersionNoCount(int16_t version) { WriteI16(version); }
   // Fills the placeholder written at `countPos` with the bytes written since.
   void SetByteCount(size_t countPos);
 

@@ -61,7 +61,7 @@ class FdBackend : public Backend {
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         int err = errno;
-        throw IoError("cannot read " + path_ + " at byte " + std::to_string(at) + ": " + std::strerror(err), err);
+        throw IoError("cannot read " + path_ + " at byte " + std::to_string(at) + ": " + std::strerror(err));
       }
       // the file shrank under us since it was opened
       if (r == 0) ThrowFormat("file ends at byte %lld while reading %zu bytes there", static_cast<long long>(at), n);

@@ -12,16 +12,12 @@
 
 namespace rootlite {
 
-// The device failed to deliver bytes that the file has (errno is kept): not damage of
-// the file's contents. A FormatError, so that every reader that copes with damage copes
-// with this too; readers that tell the two apart catch IoError first.
+// The device failed to deliver bytes that the file has (the message gives errno's text):
+// not damage of the file's contents. A FormatError, so that every reader that copes with
+// damage copes with this too; readers that tell the two apart catch IoError first.
 class IoError : public FormatError {
  public:
-  IoError(const std::string& what, int err) : FormatError(what), err_(err) {}
-  int Errno() const { return err_; }
-
- private:
-  int err_;
+  explicit IoError(const std::string& what) : FormatError(what) {}
 };
 
 class Backend {

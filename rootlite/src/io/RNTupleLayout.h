@@ -90,7 +90,6 @@ class RNTupleLayout {
   static RNTupleLayout Read(FileImpl& file, const uint8_t* anchor, size_t anchorLen, bool verify = false);
 
   const Anchor& GetAnchor() const { return anchor_; }
-  int VersionEpoch() const { return anchor_.epoch; }
   // False for a pre-release format (epoch 0) read without `verify`: its envelopes changed from one
   // release candidate to the next, so nothing beyond the anchor is read, and Ranges() is empty.
   // With `verify`, a pre-release is read where its anchor and envelopes are format 1's (as uproot

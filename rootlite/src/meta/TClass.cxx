@@ -83,11 +83,6 @@ const char* TFunction::GetPrototype() const {
   return fPrototype.c_str();
 }
 
-rootlite::Value TFunction::Call(void* obj, const rootlite::Value* args, Int_t nargs) const {
-  if (!fRecord.stub) return rootlite::Value();
-  return fRecord.stub(obj, args, nargs);
-}
-
 // TMethod
 
 TMethod::TMethod(const rootlite::MethodRecord& rec, TClass* cl) : TFunction(rec), fClass(cl) {}

@@ -244,8 +244,6 @@ StreamerInfo ReadInfoBody(RBuffer& b) {
 
 }  // namespace
 
-const char* ElementClassName(ElementKind k) { return KindOf(k).name; }
-
 std::vector<StreamerInfo> ReadStreamerInfoList(RBuffer& b) {
   std::vector<StreamerInfo> out;
   auto h = b.ReadVersion("TList");

@@ -91,8 +91,6 @@ enum class ElementKind {
   kArtificial,         // TStreamerArtificial (read rules)
 };
 
-const char* ElementClassName(ElementKind k);
-
 struct StreamerElement {
   ElementKind kind = ElementKind::kBasicType;
   std::string name;

@@ -2,7 +2,7 @@
 // of the entry loop, as ROOT's TTreeCacheUnzip does.
 //
 // The branch's thread reads each basket's record (checks and file reads, in the
-// order they come); the pool decompresses and parses it. At most Window()
+// order they come); the pool decompresses and parses it. At most window_
 // baskets, and kMaxBytes of their buffers, are held ahead of the basket in use
 // (always at least one). A basket is taken once: whatever its read raised is
 // raised again, unchanged, to the entry that needs it, so that a damaged basket
@@ -39,7 +39,6 @@ class BasketReadAhead {
   ~BasketReadAhead();
 
   const ThreadPool* Pool() const { return pool_.get(); }
-  size_t Window() const { return window_; }
   static constexpr size_t kMaxBytes = 16 << 20;
 
   // When basket `index` was read ahead: moves it into `into` (whose old buffers are
@@ -78,7 +77,7 @@ class BasketReadAhead {
 
   std::shared_ptr<ThreadPool> pool_;
   std::string name_;
-  size_t window_;
+  size_t window_;  // baskets held ahead at most
   std::vector<std::unique_ptr<Slot>> ahead_;  // in basket order
   std::vector<std::unique_ptr<Slot>> spare_;
 };

@@ -26,7 +26,5 @@ function(rootlite_dictionary output)
     DEPFILE ${output}.d
     COMMENT "Generating dictionary of ${D_HEADER}"
     VERBATIM)
-  # Call stubs and member offsets reach non-public members too.
-  set_source_files_properties(${output} PROPERTIES GENERATED TRUE
-    COMPILE_OPTIONS "-fno-access-control;-Wno-invalid-offsetof")
+  set_source_files_properties(${output} PROPERTIES GENERATED TRUE)
 endfunction()

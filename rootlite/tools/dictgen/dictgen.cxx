@@ -20,8 +20,8 @@
 //
 // With -MF it also writes a make-style list of the files the header includes.
 //
-// The compiler must compile the output with -fno-access-control: call stubs
-// and member offsets reach non-public members too.
+// The output compiles with ordinary flags: non-public data members are reached
+// through pointers named in explicit instantiations, where access is not checked.
 #include <clang-c/Index.h>
 
 #include <algorithm>
@@ -159,10 +159,44 @@ struct TypeInfo {
   std::string canon;  // canonical spelling, valid C++ anywhere
   std::string canonNorm;
   long property = 0;
+  const char* valueType = "kOther";  // rootlite::ValueType
+  const char* refereeValueType = "kVoid";  // of what a reference refers to
   bool isVoid = false;
   bool isReference = false;
   bool isRvalueReference = false;
 };
+
+// The rootlite::ValueType of a type, by its canonical kind.
+const char* ValueTypeOf(CXType t) {
+  t = clang_getCanonicalType(t);
+  switch (t.kind) {
+    case CXType_Void: return "kVoid";
+    case CXType_Bool: return "kBool";
+    case CXType_Char_S:
+    case CXType_Char_U:
+    case CXType_SChar: return "kChar";
+    case CXType_UChar: return "kUChar";
+    case CXType_Short: return "kShort";
+    case CXType_UShort: return "kUShort";
+    case CXType_Int: return "kInt";
+    case CXType_UInt: return "kUInt";
+    case CXType_Long: return "kLong";
+    case CXType_ULong: return "kULong";
+    case CXType_LongLong: return "kLong64";
+    case CXType_ULongLong: return "kULong64";
+    case CXType_Float: return "kFloat";
+    case CXType_Double: return "kDouble";
+    case CXType_LongDouble: return "kLongDouble";
+    case CXType_Enum: return "kEnum";
+    case CXType_LValueReference:
+    case CXType_RValueReference: return "kReference";
+    case CXType_Pointer: {
+      CXTypeKind p = clang_getCanonicalType(clang_getPointeeType(t)).kind;
+      return p == CXType_Char_S || p == CXType_Char_U ? "kCharPtr" : "kPointer";
+    }
+    default: return "kOther";
+  }
+}
 
 TypeInfo DescribeType(CXType t) {
   TypeInfo ti;
@@ -172,12 +206,14 @@ TypeInfo DescribeType(CXType t) {
   ti.canon = Str(clang_getTypeSpelling(canon));
   ti.canonNorm = NormalizeType(ti.canon);
   ti.isVoid = canon.kind == CXType_Void;
+  ti.valueType = ValueTypeOf(canon);
   CXType inner = canon;
   if (canon.kind == CXType_LValueReference || canon.kind == CXType_RValueReference) {
     ti.property |= kIsReference;
     ti.isReference = true;
     ti.isRvalueReference = canon.kind == CXType_RValueReference;
     inner = clang_getCanonicalType(clang_getPointeeType(canon));
+    ti.refereeValueType = ValueTypeOf(inner);
   }
   if (inner.kind == CXType_Pointer) {
     ti.property |= kIsPointer;
@@ -570,6 +606,8 @@ std::vector<Method> OrderedMethods(const Class& cl) {
       a.type.bare = cl.name;
       a.type.property = kIsReference | kIsConstant | kIsClass;
       a.type.isReference = true;
+      a.type.valueType = "kReference";
+      a.type.refereeValueType = "kOther";
       m.args.push_back(a);
     }
     if (k == Kind::kCopyAssignment) {
@@ -578,6 +616,7 @@ std::vector<Method> OrderedMethods(const Class& cl) {
       m.ret.bare = cl.name;
       m.ret.isReference = true;
       m.ret.property = kIsReference;
+      m.ret.valueType = "kReference";
       m.kind = Kind::kCopyAssignment;
     }
     return m;
@@ -593,21 +632,6 @@ std::vector<Method> OrderedMethods(const Class& cl) {
   return out;
 }
 
-std::string ArgExpr(const Arg& a, size_t i) {
-  std::string e = "rootlite::ArgAs<" + a.type.canon + ">(args[" + std::to_string(i) + "])";
-  if (a.type.isRvalueReference) e = "static_cast<" + a.type.canon + ">(" + e + ")";
-  return e;
-}
-
-std::string ImplicitStub(Kind k) {
-  switch (k) {
-    case Kind::kConstructor: return "DefaultConstructor";
-    case Kind::kCopyConstructor: return "CopyConstructor";
-    case Kind::kDestructor: return "Destructor";
-    default: return "CopyAssignment";
-  }
-}
-
 // The availability condition of an implicit member, as a C++ constant expression.
 std::string Availability(const Class& cl, const Method& m) {
   if (!m.implicit) return "true";
@@ -621,41 +645,6 @@ std::string Availability(const Class& cl, const Method& m) {
   }
 }
 
-void WriteStub(std::ostream& o, const Class& cl, const Method& m, const std::string& id) {
-  const std::string T = "::" + cl.name;
-  size_t required = 0;
-  while (required < m.args.size() && !m.args[required].hasDefault) ++required;
-  o << "rootlite::Value " << id << "(void* obj, const rootlite::Value* args, int nargs) {\n";
-  o << "  (void)obj; (void)args;\n";
-  o << "  switch (nargs) {\n";
-  for (size_t n = required; n <= m.args.size(); ++n) {
-    std::string call;
-    std::string list;
-    for (size_t i = 0; i < n; ++i) list += (i ? ", " : "") + ArgExpr(m.args[i], i);
-    o << "    case " << n << ": ";
-    switch (m.kind) {
-      case Kind::kConstructor:
-      case Kind::kCopyConstructor:
-        o << "return rootlite::Value::Pointer(new " << T << "(" << list << "));\n";
-        continue;
-      case Kind::kDestructor:
-        o << "static_cast<" << T << "*>(obj)->~" << cl.shortName << "(); return rootlite::Value();\n";
-        continue;
-      default:
-        break;
-    }
-    if (m.isStatic) call = T + "::" + m.name + "(" + list + ")";
-    else call = "static_cast<" + T + "*>(obj)->" + m.name + "(" + list + ")";
-    if (m.ret.isVoid) o << call << "; return rootlite::Value();\n";
-    else if (m.ret.isReference) o << "return rootlite::Value::Pointer(std::addressof(" << call << "));\n";
-    else if ((m.ret.property & kIsClass) && !(m.ret.property & kIsPointer))
-      o << "return rootlite::Value::Pointer(new " << m.ret.canon << "(" << call << "));\n";  // the caller owns it
-    else o << "return rootlite::MakeValue(" << call << ");\n";
-  }
-  o << "    default: break;\n  }\n";
-  o << "  return rootlite::Value();\n}\n";
-}
-
 void WriteClass(std::ostream& o, const Class& cl, size_t ci, const std::string& declFile) {
   const std::string T = "::" + cl.name;
   const std::string p = "c" + std::to_string(ci) + "_";
@@ -663,19 +652,11 @@ void WriteClass(std::ostream& o, const Class& cl, size_t ci, const std::string& 
   o << "\n// ---- class " << cl.name << "\n\n";
   for (size_t mi = 0; mi < methods.size(); ++mi) {
     const Method& m = methods[mi];
-    bool ctor = m.kind == Kind::kConstructor || m.kind == Kind::kCopyConstructor;
-    if ((ctor && cl.isAbstract) || m.implicit) continue;
-    WriteStub(o, cl, m, p + "m" + std::to_string(mi));
-  }
-  o << "\n";
-  for (size_t mi = 0; mi < methods.size(); ++mi) {
-    const Method& m = methods[mi];
     if (m.args.empty()) continue;
     o << "const rootlite::ArgRecord " << p << "m" << mi << "_args[] = {\n";
     for (const auto& a : m.args) {
-      std::string vt = "rootlite::ValueTypeOf<" + a.type.canon + ">()";
-      std::string ref = a.type.isReference ? "rootlite::ValueTypeOf<std::remove_reference_t<" + a.type.canon + ">>()"
-                                           : "rootlite::ValueType::kVoid";
+      std::string vt = std::string("rootlite::ValueType::") + a.type.valueType;
+      std::string ref = std::string("rootlite::ValueType::") + a.type.refereeValueType;
       long prop = a.type.property | (a.hasDefault ? long(kIsDefault) : 0L);
       o << "  {" << CString(a.name) << ", " << CString(a.type.bare) << ", " << CString(a.type.full) << ", "
         << CString(a.type.canonNorm) << ", " << (a.hasDefault ? CString(a.defaultValue) : "nullptr") << ", " << vt
@@ -687,15 +668,13 @@ void WriteClass(std::ostream& o, const Class& cl, size_t ci, const std::string& 
   for (size_t mi = 0; mi < methods.size(); ++mi) {
     const Method& m = methods[mi];
     bool ctor = m.kind == Kind::kConstructor || m.kind == Kind::kCopyConstructor;
-    std::string stub = (ctor && cl.isAbstract) ? "nullptr" : p + "m" + std::to_string(mi);
-    if (m.implicit && !(ctor && cl.isAbstract)) stub = "&rootlite::dict::" + ImplicitStub(m.kind) + "<" + T + ">";
     std::string rvt;
     if (ctor) rvt = "rootlite::ValueType::kPointer";
     else if (m.ret.isVoid) rvt = "rootlite::ValueType::kVoid";
-    else rvt = "rootlite::ValueTypeOf<" + m.ret.canon + ">()";
+    else rvt = std::string("rootlite::ValueType::") + m.ret.valueType;
     o << "  {" << CString(m.name) << ", " << CString(m.retName) << ", " << CString(m.ret.canonNorm) << ", " << rvt
       << ", rootlite::MethodKind::" << KindName(m.kind) << ", " << Hex(m.property) << ", " << m.args.size() << ", "
-      << (m.args.empty() ? "nullptr" : p + "m" + std::to_string(mi) + "_args") << ", " << stub << ", "
+      << (m.args.empty() ? "nullptr" : p + "m" + std::to_string(mi) + "_args") << ", "
       << CString(m.comment) << ", " << m.line << ", " << Availability(cl, m) << "},\n";
   }
   o << "};\n";
@@ -706,20 +685,28 @@ void WriteClass(std::ostream& o, const Class& cl, size_t ci, const std::string& 
     for (size_t k = 0; k < d.dims.size(); ++k) o << (k ? ", " : "") << d.dims[k];
     o << "};\n";
   }
+  // Each addressable member's pointer, named where access is not checked.
+  auto addressable = [](const Member& d) {
+    if (d.isReference) return false;
+    if (d.isStatic) return !((d.type.property & kIsConstant) && !(d.type.property & kIsPointer));
+    return !d.isBitField;
+  };
+  for (size_t di = 0; di < cl.members.size(); ++di) {
+    const Member& d = cl.members[di];
+    if (!addressable(d)) continue;
+    const std::string tag = p + "d" + std::to_string(di) + "_ptr";
+    o << "struct " << tag << " { friend constexpr auto PointerOf(" << tag << "); };\n";
+    o << "template struct Expose<&" << T << "::" << d.name << ", " << tag << ">;\n";
+  }
   if (!cl.members.empty()) {
     o << "const rootlite::MemberRecord " << p << "members[] = {\n";
     for (size_t di = 0; di < cl.members.size(); ++di) {
       const Member& d = cl.members[di];
-      std::string offset = "-1", address = "nullptr", vt;
-      if (d.isStatic) {
-        bool isConst = (d.type.property & kIsConstant) && !(d.type.property & kIsPointer);
-        if (!isConst && !d.isReference)
-          address = "const_cast<void*>(static_cast<const void*>(&" + T + "::" + d.name + "))";
-        vt = "rootlite::ValueTypeOf<std::remove_all_extents_t<decltype(" + T + "::" + d.name + ")>>()";
-      } else {
-        if (!d.isBitField && !d.isReference) offset = "static_cast<Long_t>(offsetof(" + T + ", " + d.name + "))";
-        vt = "rootlite::ValueTypeOf<std::remove_all_extents_t<decltype(" + T + "::" + d.name + ")>>()";
-      }
+      std::string offset = "-1", address = "nullptr";
+      std::string vt = std::string("rootlite::ValueType::") + d.type.valueType;
+      const std::string pointer = "PointerOf(" + p + "d" + std::to_string(di) + "_ptr{})";
+      if (addressable(d) && d.isStatic) address = "const_cast<void*>(static_cast<const void*>(" + pointer + "))";
+      else if (addressable(d)) offset = "rootlite::dict::OffsetOf(" + pointer + ")";
       o << "  {" << CString(d.name) << ", " << CString(d.type.bare) << ", " << CString(d.type.full) << ", "
         << CString(d.type.canonNorm) << ", " << d.dims.size() << ", "
         << (d.dims.empty() ? "nullptr" : p + "d" + std::to_string(di) + "_dims") << ", " << CString(d.comment) << ", "
@@ -753,7 +740,7 @@ int ParseArgs(int argc, char** argv, Args& a) {
                             "HEADER -o OUT.cxx [-I DIR]... [-D MACRO[=VALUE]]... [--class NAME]...\n"
                             " [--decl-file NAME] [--include NAME] [-MF DEPFILE]",
                             "Writes the dictionary source of the classes of a header (all of them, or those named\n"
-                            "with --class). Compile it with -fno-access-control.");
+                            "with --class).");
   std::vector<std::string> wanted;
   p.String('o', "output", "OUT.cxx", &a.out, "the dictionary source written");
   p.Action('I', "", "DIR", [&](const char* v) { a.clangArgs.push_back(std::string("-I") + v); return std::string(); },
@@ -857,11 +844,15 @@ std::string RenderDictionary(const std::vector<Class>& classes, const std::strin
   std::ostringstream o;
   o << "// Dictionary of " << declFile << ", written by rootlite-dictgen; do not edit.\n";
   o << "#include " << CString(includeAs) << "\n\n";
-  o << "#include <cstddef>\n#include <memory>\n#include <new>\n#include <type_traits>\n#include <typeinfo>\n\n";
+  o << "#include <type_traits>\n#include <typeinfo>\n\n";
   o << "#include \"RDictionary.h\"\n\n";
-  o << "#if defined(__GNUC__)\n#pragma GCC diagnostic ignored \"-Winvalid-offsetof\"\n"
-       "#pragma GCC diagnostic ignored \"-Wunused-parameter\"\n#endif\n\n";
   o << "namespace {\n";
+  o << "// A member's pointer, named in the arguments of an explicit instantiation (where\n"
+       "// access is not checked) and returned by the PointerOf(Tag) its tag declares.\n"
+       "template <auto Pointer, class Tag>\n"
+       "struct Expose {\n"
+       "  friend constexpr auto PointerOf(Tag) { return Pointer; }\n"
+       "};\n";
   for (size_t ci = 0; ci < classes.size(); ++ci) WriteClass(o, classes[ci], ci, declFile);
   o << "\nconst rootlite::ClassRecord* const kRecords[] = {";
   for (size_t ci = 0; ci < classes.size(); ++ci) o << (ci ? ", " : "") << "&c" << ci << "_record";

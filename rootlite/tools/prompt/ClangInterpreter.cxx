@@ -154,13 +154,13 @@ void InstallOptimizer(llvm::orc::LLJIT& jit, llvm::TargetMachine* tm, int level)
       [tm, ol](llvm::orc::ThreadSafeModule tsm,
                const llvm::orc::MaterializationResponsibility&) -> llvm::Expected<llvm::orc::ThreadSafeModule> {
         tsm.withModuleDo([&](llvm::Module& m) {
-          // The JIT expects every symbol the module defined to be there
-          // afterwards: the passes must not drop an inlined linkonce function
-          // that later inputs may call.
           // clang's incremental code generator can leave a module that does
           // not verify (a temporary printed by value); such a module is
           // compiled as it is, since the passes may crash on it
           if (llvm::verifyModule(m, &llvm::errs())) return;
+          // The JIT expects every symbol the module defined to be there
+          // afterwards: the passes must not drop an inlined linkonce function
+          // that later inputs may call.
           std::vector<llvm::GlobalValue*> keep;
           for (llvm::GlobalValue& g : m.global_values())
             if (!g.isDeclaration() && !g.hasLocalLinkage() && !g.hasAvailableExternallyLinkage() &&
@@ -1167,6 +1167,5 @@ bool ClangInterpreter::Undo(unsigned n) {
   return true;
 }
 
-bool ClangInterpreter::UsedPch() const { return fImpl->usedPch; }
 
 }  // namespace rootlite

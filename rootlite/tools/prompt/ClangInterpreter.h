@@ -74,8 +74,6 @@ class ClangInterpreter {
   unsigned Inputs() const;
   // Takes back the last n inputs: their declarations are forgotten.
   bool Undo(unsigned n);
-  // True when the precompiled preamble was used.
-  bool UsedPch() const;
 
   struct Impl;  // the state behind the interface, defined with LLVM's headers
 
