@@ -193,6 +193,18 @@ bool RunReport::ReadInputs(const std::string& dut, const std::string& tp3) {
   return true;
 }
 
+// The channels of the noise histograms: flagged (dead, without a readable histogram,
+// unfitted, outliers) or fitted, with the medians and robust spreads of the fitted ones.
+struct RunReport::NoiseChannels {
+  TH1D* m = nullptr;  // the fitted means and widths, channel l in bin l + 1
+  TH1D* w = nullptr;
+  std::vector<int> dead, unfitted, outliers, unreadable, missing;
+  std::vector<double> widths, means;
+  std::vector<ChannelFit> fits;  // chi2/ndf of the stored fit, infinite for a failed one
+  std::vector<char> fitted = std::vector<char>(kChannels, 0);
+  double medW = 0, medM = 0, sW = 0, sM = 0;
+};
+
 void RunReport::NoiseFigures() {
   TH1F* mean = nullptr;
   TH1F* width = nullptr;
@@ -205,30 +217,30 @@ void RunReport::NoiseFigures() {
     Damage("the output's " + which + ": no noise figures");
     return;
   }
+  NoiseChannels c = ClassifyChannels(*mean, *width);
+  DrawNoise(c);
+  RecordNoiseNumbers(c);
+  DrawFitGrids(std::move(c.fits));
+}
+
+RunReport::NoiseChannels RunReport::ClassifyChannels(const TH1F& mean, const TH1F& width) {
+  NoiseChannels c;
   // channel l is bin l of the result histograms (channel 0 in the underflow bin);
   // the figures put channel l at x = l
-  auto* m = Book<TH1D>("noise_mean", "Noise mean per channel;channel;fitted mean [ADC]", kChannels, -0.5,
-                       kChannels - 0.5);
-  auto* w = Book<TH1D>("noise_width", "Noise width per channel;channel;fitted width #sigma [ADC]", kChannels, -0.5,
-                       kChannels - 0.5);
-  std::vector<int> dead, unfitted, outliers, unreadable, missing;
-  std::vector<double> widths, means;
-  struct Fit {
-    int channel;
-    double chi2ndf;
-  };
-  std::vector<Fit> fits;  // chi2/ndf of the stored fit, infinite for a failed one
-  std::vector<char> fitted(kChannels, 0);
+  c.m = Book<TH1D>("noise_mean", "Noise mean per channel;channel;fitted mean [ADC]", kChannels, -0.5,
+                   kChannels - 0.5);
+  c.w = Book<TH1D>("noise_width", "Noise width per channel;channel;fitted width #sigma [ADC]", kChannels, -0.5,
+                   kChannels - 0.5);
   fChannels.assign(kChannels, ChannelRow{});
   for (int l = 0; l < kChannels; ++l) {
     ChannelRow& row = fChannels[l];
     row.bin = l;
-    row.mean = mean->GetBinContent(l);
-    row.meanError = mean->GetBinError(l);
-    row.width = width->GetBinContent(l);
-    row.widthError = width->GetBinError(l);
-    if (mean->GetBinContent(l) == beamjoin::kDeadChannelMark) {
-      dead.push_back(l);
+    row.mean = mean.GetBinContent(l);
+    row.meanError = mean.GetBinError(l);
+    row.width = width.GetBinContent(l);
+    row.widthError = width.GetBinError(l);
+    if (mean.GetBinContent(l) == beamjoin::kDeadChannelMark) {
+      c.dead.push_back(l);
       row.flag = "dead";
       continue;
     }
@@ -237,50 +249,55 @@ void RunReport::NoiseFigures() {
     fOutput->GetObject(chName.c_str(), ch);
     if (!ch) {
       // its fit cannot be checked: left out of the fitted channels, and said so
-      (fOutput->GetKey(chName.c_str()) ? unreadable : missing).push_back(l);
+      (fOutput->GetKey(chName.c_str()) ? c.unreadable : c.missing).push_back(l);
       row.flag = fOutput->GetKey(chName.c_str()) ? "unreadable" : "missing";
-      fits.push_back({l, INFINITY});
+      c.fits.push_back({l, INFINITY});
       continue;
     }
-    TF1* f = ch ? dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau")) : nullptr;
-    double s = width->GetBinContent(l);
+    TF1* f = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"));
+    double s = width.GetBinContent(l);
     if (f && f->GetNDF() > 0) row.chi2ndf = f->GetChisquare() / f->GetNDF();
-    if (!f || !(s > 0) || !std::isfinite(mean->GetBinContent(l)) || f->GetNDF() <= 0) {
-      unfitted.push_back(l);
+    if (!f || !(s > 0) || !std::isfinite(mean.GetBinContent(l)) || f->GetNDF() <= 0) {
+      c.unfitted.push_back(l);
       row.flag = "unfitted";
-      fits.push_back({l, INFINITY});
+      c.fits.push_back({l, INFINITY});
       continue;
     }
-    fitted[l] = 1;
-    m->SetBinContent(l + 1, mean->GetBinContent(l));
-    m->SetBinError(l + 1, mean->GetBinError(l));
-    w->SetBinContent(l + 1, s);
-    w->SetBinError(l + 1, width->GetBinError(l));
-    widths.push_back(s);
-    means.push_back(mean->GetBinContent(l));
-    fits.push_back({l, f->GetChisquare() / f->GetNDF()});
+    c.fitted[l] = 1;
+    c.m->SetBinContent(l + 1, mean.GetBinContent(l));
+    c.m->SetBinError(l + 1, mean.GetBinError(l));
+    c.w->SetBinContent(l + 1, s);
+    c.w->SetBinError(l + 1, width.GetBinError(l));
+    c.widths.push_back(s);
+    c.means.push_back(mean.GetBinContent(l));
+    c.fits.push_back({l, f->GetChisquare() / f->GetNDF()});
   }
-  if (!unreadable.empty())
-    Damage(std::to_string(unreadable.size()) + " channel histograms of the output cannot be read (Ch<bin>): " +
-           Channels(unreadable) + "; their fits are left out");
-  if (!missing.empty())
-    Damage(std::to_string(missing.size()) + " channel histograms are missing from the output (Ch<bin>): " +
-           Channels(missing) + "; their fits are left out");
+  if (!c.unreadable.empty())
+    Damage(std::to_string(c.unreadable.size()) + " channel histograms of the output cannot be read (Ch<bin>): " +
+           Channels(c.unreadable) + "; their fits are left out");
+  if (!c.missing.empty())
+    Damage(std::to_string(c.missing.size()) + " channel histograms are missing from the output (Ch<bin>): " +
+           Channels(c.missing) + "; their fits are left out");
   // outliers: more than 5 robust standard deviations (1.4826 MAD) from the median
-  const double medW = Median(widths), medM = Median(means);
+  c.medW = Median(c.widths);
+  c.medM = Median(c.means);
   std::vector<double> dw, dm;
-  for (double v : widths) dw.push_back(std::fabs(v - medW));
-  for (double v : means) dm.push_back(std::fabs(v - medM));
-  const double sW = 1.4826 * Median(dw), sM = 1.4826 * Median(dm);
+  for (double v : c.widths) dw.push_back(std::fabs(v - c.medW));
+  for (double v : c.means) dm.push_back(std::fabs(v - c.medM));
+  c.sW = 1.4826 * Median(dw);
+  c.sM = 1.4826 * Median(dm);
   for (int l = 0; l < kChannels; ++l) {
-    if (!fitted[l]) continue;
-    double dwl = std::fabs(w->GetBinContent(l + 1) - medW), dml = std::fabs(m->GetBinContent(l + 1) - medM);
-    if ((sW > 0 && dwl > 5 * sW) || (sM > 0 && dml > 5 * sM)) {
-      outliers.push_back(l);
+    if (!c.fitted[l]) continue;
+    double dwl = std::fabs(c.w->GetBinContent(l + 1) - c.medW), dml = std::fabs(c.m->GetBinContent(l + 1) - c.medM);
+    if ((c.sW > 0 && dwl > 5 * c.sW) || (c.sM > 0 && dml > 5 * c.sM)) {
+      c.outliers.push_back(l);
       fChannels[l].flag = "outlier";
     }
   }
+  return c;
+}
 
+void RunReport::DrawNoise(const NoiseChannels& c) {
   // marks: dead channels at the foot of the scale, failed fits likewise, outliers circled
   auto range = [](TH1D* h, double med, double s) {
     double lo = INFINITY, hi = -INFINITY;
@@ -295,10 +312,10 @@ void RunReport::NoiseFigures() {
     h->SetMaximum(hi + 0.5 * pad);
     return lo - 0.6 * pad;  // where marks of channels without a value go
   };
-  const double footM = range(m, medM, sM), footW = range(w, medW, sW);
+  const double footM = range(c.m, c.medM, c.sM), footW = range(c.w, c.medW, c.sW);
   auto marks = [&](const char* name, const std::vector<int>& chans, TH1D* src, double foot, short color, short style) {
     auto* h = Book<TH1D>(name, name, kChannels, -0.5, kChannels - 0.5);
-    for (int l : chans) h->SetBinContent(l + 1, src && fitted[l] ? src->GetBinContent(l + 1) : foot);
+    for (int l : chans) h->SetBinContent(l + 1, src && c.fitted[l] ? src->GetBinContent(l + 1) : foot);
     h->SetMarkerColor(color);
     h->SetMarkerStyle(style);
     h->SetMarkerSize(1.3);
@@ -306,7 +323,7 @@ void RunReport::NoiseFigures() {
     h->SetStats(false);
     return h;
   };
-  for (TH1D* h : {m, w}) {
+  for (TH1D* h : {c.m, c.w}) {
     h->SetStats(false);
     h->SetMarkerStyle(kFullCircle);
     h->SetMarkerSize(0.35);
@@ -316,23 +333,26 @@ void RunReport::NoiseFigures() {
   Figure& f = AddFigure("noise", "Noise against channel", 1000, 700);
   f.canvas->Divide(1, 2, 0.005, 0.005);
   int pad = 0;
-  for (auto [h, foot] : {std::pair{m, footM}, std::pair{w, footW}}) {
+  for (auto [h, foot] : {std::pair{c.m, footM}, std::pair{c.w, footW}}) {
     f.canvas->cd(++pad);
     gPad->SetGridy();
     h->Draw("E");
-    marks(Form("%s_dead", h->GetName()), dead, nullptr, foot, kBasicRed, kFullTriangleUp)->Draw("P same");
-    marks(Form("%s_unfitted", h->GetName()), unfitted, nullptr, foot, kOrange + 7, kFullSquare)->Draw("P same");
-    marks(Form("%s_outliers", h->GetName()), outliers, h, foot, kBasicMagenta, kOpenCircle)->Draw("P same");
+    marks(Form("%s_dead", h->GetName()), c.dead, nullptr, foot, kBasicRed, kFullTriangleUp)->Draw("P same");
+    marks(Form("%s_unfitted", h->GetName()), c.unfitted, nullptr, foot, kOrange + 7, kFullSquare)->Draw("P same");
+    marks(Form("%s_outliers", h->GetName()), c.outliers, h, foot, kBasicMagenta, kOpenCircle)->Draw("P same");
   }
-  f.caption = std::to_string(kChannels) + " channels: " + std::to_string(widths.size()) +
-              " fitted, median width " + Fmt("%.2f", medW) + " (robust spread " + Fmt("%.2f", sW) +
-              "), median mean " + Fmt("%.2f", medM) + " (channel l is X bin l of the noise histogram, as beamjoin " +
+  f.caption = std::to_string(kChannels) + " channels: " + std::to_string(c.widths.size()) +
+              " fitted, median width " + Fmt("%.2f", c.medW) + " (robust spread " + Fmt("%.2f", c.sW) +
+              "), median mean " + Fmt("%.2f", c.medM) + " (channel l is X bin l of the noise histogram, as beamjoin " +
               "reads it, so channel 0 is its underflow bin and bin l holds strip l-1; channels are listed as bin " +
               "(strip)). Red triangles: dead channels (fewer than " + std::to_string(beamjoin::kMinNoiseEntries) +
-              " entries, not fitted): " + Channels(dead) + ". Orange squares: fits that failed: " +
-              Channels(unfitted) + ". Magenta circles: outliers, more than 5 robust standard deviations from the " +
-              "median: " + Channels(outliers) + ". The table of every channel: channels.csv, channels.json.";
-  fNumbers.emplace_back("channels_fitted", std::to_string(widths.size()));
+              " entries, not fitted): " + Channels(c.dead) + ". Orange squares: fits that failed: " +
+              Channels(c.unfitted) + ". Magenta circles: outliers, more than 5 robust standard deviations from the " +
+              "median: " + Channels(c.outliers) + ". The table of every channel: channels.csv, channels.json.";
+}
+
+void RunReport::RecordNoiseNumbers(const NoiseChannels& c) {
+  fNumbers.emplace_back("channels_fitted", std::to_string(c.widths.size()));
   auto jsonList = [](const std::vector<int>& v) {
     std::string s = "[";
     for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
@@ -343,45 +363,49 @@ void RunReport::NoiseFigures() {
     for (int& x : v) --x;
     return v;
   };
-  fNumbers.emplace_back("dead_channels", jsonList(dead));
-  fNumbers.emplace_back("dead_strips", jsonList(strips(dead)));
-  fNumbers.emplace_back("unfitted_channels", jsonList(unfitted));
-  fNumbers.emplace_back("outlier_channels", jsonList(outliers));
-  fNumbers.emplace_back("median_noise_width", JsonNumber(medW));
+  fNumbers.emplace_back("dead_channels", jsonList(c.dead));
+  fNumbers.emplace_back("dead_strips", jsonList(strips(c.dead)));
+  fNumbers.emplace_back("unfitted_channels", jsonList(c.unfitted));
+  fNumbers.emplace_back("outlier_channels", jsonList(c.outliers));
+  fNumbers.emplace_back("median_noise_width", JsonNumber(c.medW));
+}
 
-  // the projections with their fits, worst first (failed fits, then by chi2/ndf)
-  std::stable_sort(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.chi2ndf > b.chi2ndf; });
+// One channel's histogram with its stored fit, in the current pad of a grid.
+void RunReport::DrawChannelFit(const ChannelFit& fit) {
+  TH1* ch = nullptr;
+  fOutput->GetObject(("Ch" + std::to_string(fit.channel)).c_str(), ch);
+  if (!ch) return;
+  std::string title = "Channel " + Channel(fit.channel) +
+                      (std::isfinite(fit.chi2ndf) ? ", chi2/ndf = " + Fmt("%.2f", fit.chi2ndf) : ", fit failed");
+  ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
+  ch->SetStats(false);
+  ch->SetLineColor(kBasicBlue);
+  for (TAxis* a : {ch->GetXaxis(), ch->GetYaxis()}) {  // the grid's pads are small: larger text
+    a->SetLabelSize(0.06f);
+    a->SetTitleSize(0.055f);
+  }
+  ch->GetXaxis()->SetTitleOffset(1.1f);
+  if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kBasicRed);
+  ch->Draw();  // the histogram with its stored fit
+}
+
+// The projections with their fits, worst first (failed fits, then by chi2/ndf).
+void RunReport::DrawFitGrids(std::vector<ChannelFit> fits) {
+  std::stable_sort(fits.begin(), fits.end(), [](const ChannelFit& a, const ChannelFit& b) { return a.chi2ndf > b.chi2ndf; });
   const size_t worst = std::min<size_t>(12, fits.size());
-  auto drawChannel = [&](const Fit& fit) {
-    TH1* ch = nullptr;
-    fOutput->GetObject(("Ch" + std::to_string(fit.channel)).c_str(), ch);
-    if (!ch) return;
-    std::string title = "Channel " + Channel(fit.channel) +
-                        (std::isfinite(fit.chi2ndf) ? ", chi2/ndf = " + Fmt("%.2f", fit.chi2ndf) : ", fit failed");
-    ch->SetTitle((title + ";CM-subtracted value [ADC];entries").c_str());
-    ch->SetStats(false);
-    ch->SetLineColor(kBasicBlue);
-    for (TAxis* a : {ch->GetXaxis(), ch->GetYaxis()}) {  // the grid's pads are small: larger text
-      a->SetLabelSize(0.06f);
-      a->SetTitleSize(0.055f);
-    }
-    ch->GetXaxis()->SetTitleOffset(1.1f);
-    if (TF1* g = dynamic_cast<TF1*>(ch->GetListOfFunctions()->FindObject("gau"))) g->SetLineColor(kBasicRed);
-    ch->Draw();  // the histogram with its stored fit
-  };
   if (worst > 0) {
     Figure& fw = AddFigure("fits-worst", "The worst noise fits", 1200, 800);
     fw.canvas->Divide(4, 3);
     std::string list;
     for (size_t i = 0; i < worst; ++i) {
       fw.canvas->cd(static_cast<int>(i) + 1);
-      drawChannel(fits[i]);
+      DrawChannelFit(fits[i]);
       list += (i ? ", " : "") + std::string("Ch") + std::to_string(fits[i].channel) +
               (std::isfinite(fits[i].chi2ndf) ? " (" + Fmt("%.2f", fits[i].chi2ndf) + ")" : " (failed)");
     }
     double sum = 0;
     int n = 0;
-    for (const Fit& x : fits)
+    for (const ChannelFit& x : fits)
       if (std::isfinite(x.chi2ndf)) sum += x.chi2ndf, ++n;
     fw.caption = "The " + std::to_string(worst) + " fits with the largest chi-square per degree of freedom " +
                  "(failed fits first): " + list + ". Mean chi2/ndf of all " + std::to_string(n) + " fits: " +
@@ -395,7 +419,7 @@ void RunReport::NoiseFigures() {
     fp.canvas->Divide(8, 8, 0.002, 0.002);
     for (size_t i = first; i < last; ++i) {
       fp.canvas->cd(static_cast<int>(i - first) + 1);
-      drawChannel(fits[i]);
+      DrawChannelFit(fits[i]);
     }
     fp.caption = "Fits " + std::to_string(first + 1) + " to " + std::to_string(last) + " of " +
                  std::to_string(fits.size()) + ", by decreasing chi2/ndf (" +
@@ -569,19 +593,30 @@ RunReport::PeakTest RunReport::CalibrationPeak(const TH1& h1, int peakBin) {
 
 // The signed residuals of the matched tracks along the run, and a straight line through
 // the slices before matching dies.
-void RunReport::ResidualFigure(double offset) {
-  const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
-  struct Slice {
-    double n = 0, sk = 0, sr = 0, skk = 0, skr = 0, srr = 0;  // the fit's sums over matched tracks
-    long long triggers = 0, matched = 0;
-  };
-  std::vector<Slice> slices(kSlices);
-  long long matchedTracks = 0, matchedTriggers = 0, cur = 0;
+namespace {
+
+// The matched tracks of one slice of the triggers: the sums of a straight-line fit of their
+// residual r against the trigger number k, and the slice's triggers with and without a match.
+struct ResidualSlice {
+  double n = 0, sk = 0, sr = 0, skk = 0, skr = 0, srr = 0;
+  long long triggers = 0, matched = 0;
+};
+
+struct SlicedMatches {
+  std::vector<ResidualSlice> slices = std::vector<ResidualSlice>(kSlices);
+  long long matchedTracks = 0, matchedTriggers = 0;
+};
+
+// The matching pass of beamjoin over the first ntrig triggers, its tracks summed per slice.
+SlicedMatches MatchInSlices(const std::vector<unsigned long long>& timestamps,
+                            const std::vector<unsigned long long>& trackTimes, long long ntrig, double offset) {
+  SlicedMatches out;
+  long long cur = 0;
   for (long long k = 0; k < ntrig; ++k) {
-    const unsigned long long t = beamjoin::TriggerTime(fTimestamps[k], offset);
-    Slice& sl = slices[static_cast<size_t>(k * kSlices / ntrig)];
+    const unsigned long long t = beamjoin::TriggerTime(timestamps[k], offset);
+    ResidualSlice& sl = out.slices[static_cast<size_t>(k * kSlices / ntrig)];
     int found = 0;
-    TrackSearch(fTrackTimes, t, kMatchWindow, cur, [&](long long, unsigned long long c, unsigned long long d) {
+    TrackSearch(trackTimes, t, kMatchWindow, cur, [&](long long, unsigned long long c, unsigned long long d) {
       if (beamjoin::Matched(d, kMatchWindow)) {
         const double r = static_cast<double>(static_cast<long long>(t - c));
         const double x = static_cast<double>(k);
@@ -591,36 +626,70 @@ void RunReport::ResidualFigure(double offset) {
     });
     ++sl.triggers;
     sl.matched += found > 0;
-    matchedTracks += found;
-    matchedTriggers += found > 0;
+    out.matchedTracks += found;
+    out.matchedTriggers += found > 0;
   }
+  return out;
+}
+
+// Matching dies in the first slice whose match fraction falls below half of the first
+// slice's, or whose mean residual lies within a count of the window's edge: the slices
+// before it (all of them when it never dies).
+int AliveSlices(const std::vector<ResidualSlice>& slices) {
+  const double window = static_cast<double>(kMatchWindow);
+  double firstFraction = -1;
+  for (int s = 0; s < kSlices; ++s) {
+    const ResidualSlice& sl = slices[s];
+    if (!sl.triggers) continue;
+    const double fraction = static_cast<double>(sl.matched) / sl.triggers;
+    if (firstFraction < 0) firstFraction = fraction;
+    const bool edge = sl.n > 0 && std::fabs(sl.sr / sl.n) > window - 1;
+    if (fraction < 0.5 * firstFraction || edge) return s;
+  }
+  return kSlices;
+}
+
+// The straight line fitted to the residuals summed in `fit` (NaN with fewer than 10 tracks),
+// and its value at the last of ntrig triggers.
+struct DriftLine {
+  double slope = NAN, slopeErr = NAN, intercept = NAN, atEnd = NAN;
+};
+DriftLine FitDrift(const ResidualSlice& fit, long long ntrig) {
+  DriftLine d;
+  const double sxx = fit.skk - fit.sk * fit.sk / std::max(fit.n, 1.0);
+  if (fit.n >= 10 && sxx > 0) {
+    d.slope = (fit.skr - fit.sk * fit.sr / fit.n) / sxx;
+    d.intercept = (fit.sr - d.slope * fit.sk) / fit.n;
+    const double rss = std::max(fit.srr - 2 * d.intercept * fit.sr - 2 * d.slope * fit.skr +
+                                    d.intercept * d.intercept * fit.n + 2 * d.intercept * d.slope * fit.sk +
+                                    d.slope * d.slope * fit.skk,
+                                0.0);
+    d.slopeErr = std::sqrt(rss / (fit.n - 2) / sxx);
+    d.atEnd = d.intercept + d.slope * static_cast<double>(ntrig - 1);
+  }
+  return d;
+}
+
+}  // namespace
+
+void RunReport::ResidualFigure(double offset) {
+  const long long ntrig = static_cast<long long>(std::min<size_t>(fTimestamps.size(), 0x7fffffff));
+  const SlicedMatches sliced = MatchInSlices(fTimestamps, fTrackTimes, ntrig, offset);
+  const std::vector<ResidualSlice>& slices = sliced.slices;
+  const long long matchedTracks = sliced.matchedTracks;
   long long outTracks = 0;
   for (int t : fTracksPerTrigger) outTracks += t;
   if (ntrig != static_cast<long long>(fTracksPerTrigger.size()) || matchedTracks != outTracks)
     Warn("the inputs do not reproduce the output: " + std::to_string(ntrig) + " triggers and " +
          std::to_string(matchedTracks) + " matched tracks recomputed, the output has " +
          std::to_string(fTracksPerTrigger.size()) + " and " + std::to_string(outTracks));
-  MatchFractionCheck(ntrig, matchedTriggers);
+  MatchFractionCheck(ntrig, sliced.matchedTriggers);
 
-  // matching dies in the first slice whose match fraction falls below half of the first
-  // slice's, or whose mean residual lies within a count of the window's edge
   const double window = static_cast<double>(kMatchWindow);
-  int alive = kSlices;
-  double firstFraction = -1;
-  for (int s = 0; s < kSlices; ++s) {
-    const Slice& sl = slices[s];
-    if (!sl.triggers) continue;
-    const double fraction = static_cast<double>(sl.matched) / sl.triggers;
-    if (firstFraction < 0) firstFraction = fraction;
-    const bool edge = sl.n > 0 && std::fabs(sl.sr / sl.n) > window - 1;
-    if (fraction < 0.5 * firstFraction || edge) {
-      alive = s;
-      break;
-    }
-  }
-  Slice fit;
+  const int alive = AliveSlices(slices);
+  ResidualSlice fit;
   for (int s = 0; s < alive; ++s) {
-    const Slice& sl = slices[s];
+    const ResidualSlice& sl = slices[s];
     fit.n += sl.n, fit.sk += sl.sk, fit.sr += sl.sr, fit.skk += sl.skk, fit.skr += sl.skr, fit.srr += sl.srr;
   }
   const long long fitTriggers = alive == kSlices ? ntrig : static_cast<long long>(alive) * ntrig / kSlices;
@@ -629,7 +698,7 @@ void RunReport::ResidualFigure(double offset) {
                         "Residual of matched tracks;trigger number;trigger time - coarse track time [counts]",
                         kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));
   for (int s = 0; s < kSlices; ++s) {
-    const Slice& sl = slices[s];
+    const ResidualSlice& sl = slices[s];
     if (sl.n < 1) continue;
     const double mean = sl.sr / sl.n;
     const double var = std::max(sl.srr / sl.n - mean * mean, 1.0 / 12);  // integer residuals
@@ -642,17 +711,7 @@ void RunReport::ResidualFigure(double offset) {
   hr->SetMarkerSize(0.6);
   hr->SetMinimum(-6);
   hr->SetMaximum(6);
-  double slope = NAN, slopeErr = NAN, intercept = NAN, atEnd = NAN;
-  const double sxx = fit.skk - fit.sk * fit.sk / std::max(fit.n, 1.0);
-  if (fit.n >= 10 && sxx > 0) {
-    slope = (fit.skr - fit.sk * fit.sr / fit.n) / sxx;
-    intercept = (fit.sr - slope * fit.sk) / fit.n;
-    const double rss = std::max(fit.srr - 2 * intercept * fit.sr - 2 * slope * fit.skr + intercept * intercept * fit.n +
-                                    2 * intercept * slope * fit.sk + slope * slope * fit.skk,
-                                0.0);
-    slopeErr = std::sqrt(rss / (fit.n - 2) / sxx);
-    atEnd = intercept + slope * static_cast<double>(ntrig - 1);
-  }
+  const auto [slope, slopeErr, intercept, atEnd] = FitDrift(fit, ntrig);
   hr->Draw("E");
   if (std::isfinite(slope)) {  // the fitted line, through the slice centres it was fitted on
     auto* line = Book<TH1D>("drift_line", "fitted drift", kSlices, 0, static_cast<double>(std::max<long long>(ntrig, 1)));

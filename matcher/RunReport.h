@@ -12,6 +12,8 @@
 class TCanvas;
 class TFile;
 class TH1;
+class TH1D;
+class TH1F;
 
 class RunReport {
  public:
@@ -57,6 +59,16 @@ class RunReport {
   H* Book(A&&... args);
   Figure& AddFigure(const std::string& id, const std::string& title, int w, int h);
   void NoiseFigures();
+  struct NoiseChannels;
+  struct ChannelFit {
+    int channel;
+    double chi2ndf;
+  };
+  NoiseChannels ClassifyChannels(const TH1F& mean, const TH1F& width);
+  void DrawNoise(const NoiseChannels& c);
+  void RecordNoiseNumbers(const NoiseChannels& c);
+  void DrawChannelFit(const ChannelFit& fit);
+  void DrawFitGrids(std::vector<ChannelFit> fits);
   void MatchFigures();
   void InputFigures();
   double CalibrationFigure();

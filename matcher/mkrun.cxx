@@ -178,45 +178,30 @@ bool CloseOutput(TFile* f, rootlite::ROutputFile& out) {
   return true;
 }
 
-struct Track {
-  ULong64_t time;  // telescope clock: coarse time << 12 | fine part
-  bool fromTrigger;
+// The random numbers of a run, drawn from one generator in one sequence: the files
+// depend on the order of the draws.
+struct Random {
+  explicit Random(const Options& o)
+      : rng(o.seed),
+        gap(1.0 / static_cast<double>(o.spacing)),
+        nTrig(o.trackRate),
+        nNoise(o.noiseTracks),
+        jit(-o.jitter, o.jitter) {}
+  double Uni() { return uni(rng); }
+  double Gauss() { return gauss(rng); }
+
+  std::mt19937_64 rng;
+  std::uniform_real_distribution<double> uni{0, 1};
+  std::normal_distribution<double> gauss{0, 1};
+  std::exponential_distribution<double> gap;
+  std::poisson_distribution<int> nTrig;
+  std::poisson_distribution<int> nNoise;
+  std::uniform_int_distribution<long long> jit;
+  std::uniform_int_distribution<unsigned> fine{0, 4095};
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  if (int status = 0; !Parse(argc, argv, o, status)) return status;
-  ROOT::EnableImplicitMT();  // baskets zipped on a pool; the files are the same
-  std::mt19937_64 rng(o.seed);
-  std::uniform_real_distribution<double> uni(0, 1);
-  std::normal_distribution<double> gauss(0, 1);
-  std::exponential_distribution<double> gap(1.0 / static_cast<double>(o.spacing));
-  std::poisson_distribution<int> nTrig(o.trackRate);
-  std::poisson_distribution<int> nNoise(o.noiseTracks);
-  std::uniform_int_distribution<long long> jit(-o.jitter, o.jitter);
-  std::uniform_int_distribution<unsigned> fine(0, 4095);
-
-  std::error_code ec;
-  std::filesystem::create_directories(o.dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "beamjoin-mkrun: cannot create directory %s: %s\n", o.dir.c_str(), ec.message().c_str());
-    return 1;
-  }
-  std::string dutName = o.dir + "/dut.root", tp3Name = o.dir + "/tp3.root", noiseName = o.dir + "/noise.root";
-  if (!OutputsWritable({dutName, tp3Name, noiseName}, o.dir + "/truth.txt")) return 1;
-
-  // The DUT file and the track times, generated side by side; tracks are
-  // written in time order once they are final (a trigger's tracks can only be
-  // delayed by the jitter, so a short window suffices).
-  rootlite::ROutputFile dutOut(dutName, "beamjoin-mkrun"), tp3Out(tp3Name, "beamjoin-mkrun"),
-      noiseOut(noiseName, "beamjoin-mkrun");
-  auto* dut = CreateOutput(dutOut, "DUT run", o.compression);
-  if (!dut) return 1;
-  dut->mkdir("Sarn");
-  dut->cd("Sarn");
-  auto* clusters = new TTree("Clusters", "DUT clusters");
+// One trigger of the DUT tree "Clusters": the timestamp and cluster branches of several kinds.
+struct DutEntry {
   ULong64_t timestamps = 0;
   Int_t nClusters = 0;
   Float_t pedestal[4] = {0, 0, 0, 0};
@@ -225,79 +210,120 @@ int main(int argc, char** argv) {
   std::vector<double>* clusterPos = nullptr;
   Bool_t goodEvent = true;
   Short_t tdc = 0;
-  clusters->Branch("timestamps", &timestamps, "timestamps/l");
-  clusters->Branch("nClusters", &nClusters, "nClusters/I");
-  clusters->Branch("pedestal", pedestal, "pedestal[4]/F");
-  clusters->Branch("nStrips", &nStrips, "nStrips/I");
-  clusters->Branch("stripCharge", stripCharge, "stripCharge[nStrips]/D");
-  clusters->Branch("clusterPos", &clusterPos);
-  clusters->Branch("goodEvent", &goodEvent, "goodEvent/O");
-  clusters->Branch("tdc", &tdc, "tdc/S");
+
+  TTree* MakeTree() {
+    auto* clusters = new TTree("Clusters", "DUT clusters");
+    clusters->Branch("timestamps", &timestamps, "timestamps/l");
+    clusters->Branch("nClusters", &nClusters, "nClusters/I");
+    clusters->Branch("pedestal", pedestal, "pedestal[4]/F");
+    clusters->Branch("nStrips", &nStrips, "nStrips/I");
+    clusters->Branch("stripCharge", stripCharge, "stripCharge[nStrips]/D");
+    clusters->Branch("clusterPos", &clusterPos);
+    clusters->Branch("goodEvent", &goodEvent, "goodEvent/O");
+    clusters->Branch("tdc", &tdc, "tdc/S");
+    return clusters;
+  }
+  // The clusters of the trigger at time `now`.
+  void Generate(Random& r, double now) {
+    timestamps = static_cast<ULong64_t>(now);
+    nClusters = 1 + static_cast<Int_t>(r.Uni() * 3);
+    for (auto& p : pedestal) p = static_cast<Float_t>(100 + r.Gauss());
+    nStrips = static_cast<Int_t>(r.Uni() * 8);
+    for (Int_t s = 0; s < nStrips; ++s) stripCharge[s] = 30 + 10 * r.Gauss();
+    clusterPos->clear();
+    for (Int_t c = 0; c < nClusters; ++c) clusterPos->push_back(256 * r.Uni());
+    goodEvent = r.Uni() > 0.05;
+    tdc = static_cast<Short_t>(r.Uni() * 25);
+  }
+};
+
+// One track of the telescope tree "Tracks".
+struct TrackEntry {
+  ULong64_t TkTime = 0;
+  Double_t TkHTime = 0, TkX = 0, TkY = 0, TkTx = 0, TkTy = 0, TkChi2PerNdof = 0;
+  Int_t TkNHits = 0;
+
+  TTree* MakeTree() {
+    auto* tracks = new TTree("Tracks", "telescope tracks");
+    tracks->Branch("TkTime", &TkTime, "TkTime/l");
+    tracks->Branch("TkHTime", &TkHTime, "TkHTime/D");
+    tracks->Branch("TkX", &TkX, "TkX/D");
+    tracks->Branch("TkY", &TkY, "TkY/D");
+    tracks->Branch("TkTx", &TkTx, "TkTx/D");
+    tracks->Branch("TkTy", &TkTy, "TkTy/D");
+    tracks->Branch("TkChi2PerNdof", &TkChi2PerNdof, "TkChi2PerNdof/D");
+    tracks->Branch("TkNHits", &TkNHits, "TkNHits/I");
+    return tracks;
+  }
+  // A track at telescope time t (coarse << 12 | fine).
+  void Generate(Random& r, ULong64_t t) {
+    TkTime = t;
+    TkHTime = static_cast<double>(t) * 1.5625e-3;
+    TkX = -7 + 14 * r.Uni();
+    TkY = -7 + 14 * r.Uni();
+    TkTx = 1e-4 * r.Gauss();
+    TkTy = 1e-4 * r.Gauss();
+    TkChi2PerNdof = std::fabs(1 + 0.5 * r.Gauss());
+    TkNHits = 6 + static_cast<Int_t>(r.Uni() * 3);
+  }
+};
+
+// What truth.txt records of the run.
+struct Truth {
+  long long trackCount = 0, matchedTracks = 0;
+  std::set<int> dead;
+};
+
+// The DUT file and the track times, generated side by side; tracks are written in
+// time order once they are final (a trigger's tracks can only be delayed by the
+// jitter, so a short window suffices). False after an error (reported).
+bool WriteDutAndTracks(const Options& o, Random& r, rootlite::ROutputFile& dutOut, rootlite::ROutputFile& tp3Out,
+                       Truth& truth) {
+  auto* dut = CreateOutput(dutOut, "DUT run", o.compression);
+  if (!dut) return false;
+  dut->mkdir("Sarn");
+  dut->cd("Sarn");
+  DutEntry event;
+  TTree* clusters = event.MakeTree();
 
   auto* tp3 = CreateOutput(tp3Out, "telescope run", o.compression);
   if (!tp3) {
     delete dut;
-    return 1;
+    return false;
   }
   tp3->mkdir("Vellum");
   tp3->cd("Vellum");
-  auto* tracks = new TTree("Tracks", "telescope tracks");
-  ULong64_t TkTime = 0;
-  Double_t TkHTime = 0, TkX = 0, TkY = 0, TkTx = 0, TkTy = 0, TkChi2PerNdof = 0;
-  Int_t TkNHits = 0;
-  tracks->Branch("TkTime", &TkTime, "TkTime/l");
-  tracks->Branch("TkHTime", &TkHTime, "TkHTime/D");
-  tracks->Branch("TkX", &TkX, "TkX/D");
-  tracks->Branch("TkY", &TkY, "TkY/D");
-  tracks->Branch("TkTx", &TkTx, "TkTx/D");
-  tracks->Branch("TkTy", &TkTy, "TkTy/D");
-  tracks->Branch("TkChi2PerNdof", &TkChi2PerNdof, "TkChi2PerNdof/D");
-  tracks->Branch("TkNHits", &TkNHits, "TkNHits/I");
+  TrackEntry track;
+  TTree* tracks = track.MakeTree();
 
   std::multiset<ULong64_t> pending;  // track times not yet written
-  long long trackCount = 0, matchedTracks = 0;
   auto writeTrack = [&](ULong64_t t) {
-    TkTime = t;
-    TkHTime = static_cast<double>(t) * 1.5625e-3;
-    TkX = -7 + 14 * uni(rng);
-    TkY = -7 + 14 * uni(rng);
-    TkTx = 1e-4 * gauss(rng);
-    TkTy = 1e-4 * gauss(rng);
-    TkChi2PerNdof = std::fabs(1 + 0.5 * gauss(rng));
-    TkNHits = 6 + static_cast<Int_t>(uni(rng) * 3);
+    track.Generate(r, t);
     tracks->Fill();
-    ++trackCount;
+    ++truth.trackCount;
   };
   const long long start = 10000000 + o.offset;  // keeps every track time positive
   double now = static_cast<double>(start);
   for (long long k = 0; k < o.triggers; ++k) {
     // after a write error nothing more can be saved (the error is reported at the end)
     if (k % 1000 == 0 && (dut->TestBit(TFile::kWriteError) || tp3->TestBit(TFile::kWriteError))) break;
-    now += 10 + gap(rng);  // triggers at least 10 counts apart
-    timestamps = static_cast<ULong64_t>(now);
-    nClusters = 1 + static_cast<Int_t>(uni(rng) * 3);
-    for (auto& p : pedestal) p = static_cast<Float_t>(100 + gauss(rng));
-    nStrips = static_cast<Int_t>(uni(rng) * 8);
-    for (Int_t s = 0; s < nStrips; ++s) stripCharge[s] = 30 + 10 * gauss(rng);
-    clusterPos->clear();
-    for (Int_t c = 0; c < nClusters; ++c) clusterPos->push_back(256 * uni(rng));
-    goodEvent = uni(rng) > 0.05;
-    tdc = static_cast<Short_t>(uni(rng) * 25);
+    now += 10 + r.gap(r.rng);  // triggers at least 10 counts apart
+    event.Generate(r, now);
     clusters->Fill();
     // tracks of this trigger, and unrelated ones
     // The drift moves the telescope's full-resolution time (coarse << 12 | fine), so
     // that the coarse times follow it on average rather than in whole steps.
-    long long coarse = static_cast<long long>(timestamps) - o.offset;
+    long long coarse = static_cast<long long>(event.timestamps) - o.offset;
     const long long slipFine = std::llround(o.drift * static_cast<double>(k) / 1e6 * 4096.0);
-    auto at = [&](long long c) { return static_cast<ULong64_t>(((c << 12) | fine(rng)) - slipFine); };
-    int n = nTrig(rng);
+    auto at = [&](long long c) { return static_cast<ULong64_t>(((c << 12) | r.fine(r.rng)) - slipFine); };
+    int n = r.nTrig(r.rng);
     for (int i = 0; i < n; ++i) {
-      long long c = coarse + jit(rng);
+      long long c = coarse + r.jit(r.rng);
       pending.insert(at(c));
     }
-    int nn = nNoise(rng);
+    int nn = r.nNoise(r.rng);
     for (int i = 0; i < nn; ++i) {
-      long long c = coarse + static_cast<long long>((uni(rng) - 0.5) * static_cast<double>(o.spacing));
+      long long c = coarse + static_cast<long long>((r.Uni() - 0.5) * static_cast<double>(o.spacing));
       if (c > 0 && (c << 12) > slipFine) pending.insert(at(c));
     }
     // tracks well before the next possible trigger are final
@@ -307,7 +333,7 @@ int main(int argc, char** argv) {
       writeTrack(*pending.begin());
       pending.erase(pending.begin());
     }
-    matchedTracks += n;
+    truth.matchedTracks += n;
   }
   for (ULong64_t t : pending) writeTrack(t);
   dut->cd("Sarn");  // Write goes to the current directory
@@ -316,38 +342,41 @@ int main(int argc, char** argv) {
   tracks->Write();
   bool dutOk = CloseOutput(dut, dutOut);
   bool tp3Ok = CloseOutput(tp3, tp3Out);
-  if (!dutOk || !tp3Ok) return 1;
+  return dutOk && tp3Ok;
+}
 
-  // noise: values against channel
+// The noise file: values against channel, Gaussian per channel; the dead channels (in
+// truth) get fewer than 10 entries.
+bool WriteNoise(const Options& o, Random& r, rootlite::ROutputFile& noiseOut, Truth& truth) {
   auto* noise = CreateOutput(noiseOut, "noise run", o.compression);
-  if (!noise) return 1;
+  if (!noise) return false;
   noise->mkdir("Sarn");
   noise->cd("Sarn");
   auto* h = new TH2F("CMSData_vs_channel", "CM subtracted data vs channel", 512, 0, 512, 800, -400, 400);
-  std::set<int> dead;
-  while (static_cast<int>(dead.size()) < o.deadChannels) dead.insert(static_cast<int>(uni(rng) * 512));
+  while (static_cast<int>(truth.dead.size()) < o.deadChannels) truth.dead.insert(static_cast<int>(r.Uni() * 512));
   for (int ch = 0; ch < 512; ++ch) {
-    double mean = 2 * gauss(rng);
-    double width = 15 + 3 * gauss(rng);
-    int n = dead.count(ch) ? static_cast<int>(uni(rng) * 9) : o.noiseEntries;
-    for (int i = 0; i < n; ++i) h->Fill(ch, mean + width * gauss(rng));
+    double mean = 2 * r.Gauss();
+    double width = 15 + 3 * r.Gauss();
+    int n = truth.dead.count(ch) ? static_cast<int>(r.Uni() * 9) : o.noiseEntries;
+    for (int i = 0; i < n; ++i) h->Fill(ch, mean + width * r.Gauss());
   }
   h->Write();
-  if (!CloseOutput(noise, noiseOut)) return 1;
+  return CloseOutput(noise, noiseOut);
+}
 
-  // written beside and renamed, as the ROOT files
-  std::string truthName = o.dir + "/truth.txt";
+// DIR/truth.txt, written beside and renamed, as the ROOT files. False after an error (reported).
+bool WriteTruth(const Options& o, const Truth& truth, const std::string& truthName) {
   const std::string truthPartial = truthName + ".beamjoin-mkrun-partial-" + std::to_string(::getpid());
   FILE* t = std::fopen(truthPartial.c_str(), "w");
   if (!t) {
     std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
-    return 1;
+    return false;
   }
   std::fprintf(t, "seed %llu\ntriggers %lld\ntracks %lld\ntrigger_tracks %lld\noffset %lld\njitter %lld\n", o.seed,
-               o.triggers, trackCount, matchedTracks, o.offset, o.jitter);
+               o.triggers, truth.trackCount, truth.matchedTracks, o.offset, o.jitter);
   std::fprintf(t, "drift %g\n", o.drift);
   std::fprintf(t, "dead_channels");
-  for (int d : dead) std::fprintf(t, " %d", d);
+  for (int d : truth.dead) std::fprintf(t, " %d", d);
   std::fprintf(t, "\n");
   bool truthOk = !std::ferror(t);
   truthOk = std::fclose(t) == 0 && truthOk;
@@ -355,9 +384,35 @@ int main(int argc, char** argv) {
   if (!truthOk) {
     std::remove(truthPartial.c_str());
     std::fprintf(stderr, "beamjoin-mkrun: output %s: %s\n", truthName.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int status = 0; !Parse(argc, argv, o, status)) return status;
+  ROOT::EnableImplicitMT();  // baskets zipped on a pool; the files are the same
+  Random r(o);
+
+  std::error_code ec;
+  std::filesystem::create_directories(o.dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "beamjoin-mkrun: cannot create directory %s: %s\n", o.dir.c_str(), ec.message().c_str());
     return 1;
   }
+  std::string dutName = o.dir + "/dut.root", tp3Name = o.dir + "/tp3.root", noiseName = o.dir + "/noise.root";
+  const std::string truthName = o.dir + "/truth.txt";
+  if (!OutputsWritable({dutName, tp3Name, noiseName}, truthName)) return 1;
+  rootlite::ROutputFile dutOut(dutName, "beamjoin-mkrun"), tp3Out(tp3Name, "beamjoin-mkrun"),
+      noiseOut(noiseName, "beamjoin-mkrun");
+  Truth truth;
+  if (!WriteDutAndTracks(o, r, dutOut, tp3Out, truth)) return 1;
+  if (!WriteNoise(o, r, noiseOut, truth)) return 1;
+  if (!WriteTruth(o, truth, truthName)) return 1;
   std::printf("wrote %s (%lld triggers), %s (%lld tracks), %s; clock offset %lld\n", dutName.c_str(), o.triggers,
-              tp3Name.c_str(), trackCount, noiseName.c_str(), o.offset);
+              tp3Name.c_str(), truth.trackCount, noiseName.c_str(), o.offset);
   return 0;
 }

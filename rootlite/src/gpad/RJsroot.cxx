@@ -263,6 +263,57 @@ bool WriteObjects(const std::vector<const TObject*>& objects, const std::string&
   return !f.TestBit(TFile::kWriteError);
 }
 
+// The job of renderer g of `groups`: canvases g, g + groups, ... of the objects file.
+std::string Job(const std::string& objectsFile, const std::string& specials, const std::vector<std::string>& canvases,
+                size_t g, size_t groups) {
+  std::string job = "{\"file\":" + RJsroot::Quote(objectsFile) + ",\"style\":" + (gStyle ? gStyle->ToJson() : "{}") +
+                    ",\"specials\":" + specials + ",\"canvases\":[";
+  for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
+  return job + "]}\n";
+}
+
+// Several canvases are drawn by a few renderers side by side (each one is single-threaded).
+// False when one could not be started or reported a failure (said so).
+bool RunRenderers(const std::string& node, const std::string& script, const std::string& objectsFile,
+                  const std::string& specials, const std::vector<std::string>& canvases, const char* where,
+                  const std::vector<std::pair<const TPad*, std::string>>& pads) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));
+  RendererPool& pool = Pool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  while (pool.renderers.size() < groups) pool.renderers.push_back(std::make_unique<Renderer>(node, script));
+  for (auto& r : pool.renderers)
+    if (!r->Matches(node, script)) r = std::make_unique<Renderer>(node, script);
+  std::vector<Renderer*> sent;
+  std::vector<std::string> jobs;
+  bool ok = true;
+  for (size_t g = 0; g < groups; ++g) {
+    std::string job = Job(objectsFile, specials, canvases, g, groups);
+    Renderer* r = pool.renderers[g].get();
+    if (!r->Send(job)) {
+      ::SysError(where, "cannot start the renderer %s %s", node.c_str(), script.c_str());
+      ok = false;
+      break;
+    }
+    sent.push_back(r);
+    jobs.push_back(std::move(job));
+  }
+  // A renderer that died before answering (killed between pictures, say) gets its job
+  // again from a fresh one, once.
+  int failed = 0;
+  for (size_t g = 0; g < sent.size(); ++g) {
+    int r = sent[g]->Receive();
+    if (r < 0 && sent[g]->Send(jobs[g])) r = sent[g]->Receive();
+    if (r != 0) ++failed;
+  }
+  if (failed) {
+    ::Error(where, "drawing %s%s failed (the renderer reported why)", pads[0].second.c_str(),
+            pads.size() > 1 ? " and others" : "");
+    return false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool RJsroot::Describe(const TPad* pad, std::string& canvas, std::string& objectsFile, const char* where) {
@@ -332,46 +383,7 @@ bool RJsroot::Save(const std::vector<std::pair<const TPad*, std::string>>& pads,
   const std::string objectsFile = tmp.path() + "/objects.root";
   std::string specials;
   if (!WriteObjects(objects, objectsFile, pads[0].second, where, specials)) return false;
-  // Several canvases are drawn by a few renderers side by side (each one is single-threaded).
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t groups = std::min(canvases.size(), std::clamp<size_t>(cores / 2, 1, 4));
-  const std::string script = dir + "/render.mjs";
-  RendererPool& pool = Pool();
-  std::lock_guard<std::mutex> guard(pool.lock);
-  while (pool.renderers.size() < groups) pool.renderers.push_back(std::make_unique<Renderer>(node, script));
-  for (auto& r : pool.renderers)
-    if (!r->Matches(node, script)) r = std::make_unique<Renderer>(node, script);
-  std::vector<Renderer*> sent;
-  std::vector<std::string> jobs;
-  bool ok = true;
-  for (size_t g = 0; g < groups; ++g) {
-    std::string job = "{\"file\":" + Quote(objectsFile) + ",\"style\":" + (gStyle ? gStyle->ToJson() : "{}") +
-                      ",\"specials\":" + specials + ",\"canvases\":[";
-    for (size_t i = g, n = 0; i < canvases.size(); i += groups, ++n) job += (n ? "," : "") + canvases[i];
-    job += "]}\n";
-    Renderer* r = pool.renderers[g].get();
-    if (!r->Send(job)) {
-      ::SysError(where, "cannot start the renderer %s %s", node.c_str(), script.c_str());
-      ok = false;
-      break;
-    }
-    sent.push_back(r);
-    jobs.push_back(std::move(job));
-  }
-  // A renderer that died before answering (killed between pictures, say) gets its job
-  // again from a fresh one, once.
-  int failed = 0;
-  for (size_t g = 0; g < sent.size(); ++g) {
-    int r = sent[g]->Receive();
-    if (r < 0 && sent[g]->Send(jobs[g])) r = sent[g]->Receive();
-    if (r != 0) ++failed;
-  }
-  if (failed) {
-    ::Error(where, "drawing %s%s failed (the renderer reported why)", pads[0].second.c_str(),
-            pads.size() > 1 ? " and others" : "");
-    return false;
-  }
-  if (!ok) return false;
+  if (!RunRenderers(node, dir + "/render.mjs", objectsFile, specials, canvases, where, pads)) return false;
   for (size_t k = 0; k < pads.size(); ++k) {
     if (svgs[k].empty()) continue;
     const std::string& file = pads[k].second;

@@ -445,9 +445,6 @@ std::string BuiltinAt(const clang::BuiltinType* bt, const void* p) {
   }
 }
 
-bool IsCharType(clang::QualType t) { return t->isCharType(); }
-
-// The value as ROOT's prompt prints it: its type as written, then the value.
 // The type spelled so that code can name it: canonical, fully qualified.
 std::string Spelled(clang::QualType t, const clang::ASTContext& ctx) {
   clang::PrintingPolicy policy = ctx.getPrintingPolicy();
@@ -461,98 +458,126 @@ std::string Spelled(clang::QualType t, const clang::ASTContext& ctx) {
 
 using ObjectPrinter = std::function<std::string(const std::string&, const void*)>;
 
+// The value's type as the prompt shows it: as written.
+std::string ShownTypeName(clang::QualType type, const clang::PrintingPolicy& policy) {
+  std::string typeName = type.getAsString(policy);
+  // a library's reserved typedef (libstdc++'s __string_type) says less than its type
+  if (typeName.compare(0, 2, "__") == 0) typeName = type.getCanonicalType().getAsString(policy);
+  // and std::string spelled out (a template's return type) is shown by its name, as ROOT does
+  for (const char* spelled : {"std::basic_string<char, std::char_traits<char>, std::allocator<char>>",
+                              "basic_string<char, char_traits<char>, allocator<char>>"})
+    if (typeName.compare(0, std::strlen(spelled), spelled) == 0) typeName.replace(0, std::strlen(spelled), "std::string");
+  return typeName;
+}
+
+// A value of a builtin type; `value` gets it as a number.
+std::string FormatBuiltin(const clang::Value& v, const clang::BuiltinType* bt, long& value) {
+  if (bt->isNullPtrType()) return "nullptr";
+  // the value sits at the start of the storage, as the builtin itself
+  union {
+    bool b; char c; short s; unsigned short us; int i; unsigned int ui; long l; unsigned long ul;
+    long long ll; unsigned long long ull; float f; double d; long double ld;
+  } u{};
+  switch (v.getKind()) {
+    case clang::Value::K_Bool: u.b = v.getBool(); value = u.b; break;
+    case clang::Value::K_Char_S: u.c = v.getChar_S(); value = u.c; break;
+    case clang::Value::K_SChar: u.c = static_cast<char>(v.getSChar()); value = u.c; break;
+    case clang::Value::K_Char_U: u.c = static_cast<char>(v.getChar_U()); value = static_cast<unsigned char>(u.c); break;
+    case clang::Value::K_UChar: u.c = static_cast<char>(v.getUChar()); value = static_cast<unsigned char>(u.c); break;
+    case clang::Value::K_Short: u.s = v.getShort(); value = u.s; break;
+    case clang::Value::K_UShort: u.us = v.getUShort(); value = u.us; break;
+    case clang::Value::K_Int: u.i = v.getInt(); value = u.i; break;
+    case clang::Value::K_UInt: u.ui = v.getUInt(); value = u.ui; break;
+    case clang::Value::K_Long: u.l = v.getLong(); value = u.l; break;
+    case clang::Value::K_ULong: u.ul = v.getULong(); value = static_cast<long>(u.ul); break;
+    case clang::Value::K_LongLong: u.ll = v.getLongLong(); value = static_cast<long>(u.ll); break;
+    case clang::Value::K_ULongLong: u.ull = v.getULongLong(); value = static_cast<long>(u.ull); break;
+    case clang::Value::K_Float: u.f = v.getFloat(); value = static_cast<long>(u.f); break;
+    case clang::Value::K_Double: u.d = v.getDouble(); value = static_cast<long>(u.d); break;
+    case clang::Value::K_LongDouble: u.ld = v.getLongDouble(); value = static_cast<long>(u.ld); break;
+    default: break;
+  }
+  return BuiltinAt(bt, &u);
+}
+
+// A pointer: a C string's characters, otherwise the address.
+std::string FormatPointer(const clang::Value& v, clang::QualType canon, long& value) {
+  void* p = v.convertTo<void*>();
+  value = reinterpret_cast<long>(p);
+  if (canon->getPointeeType()->isCharType() && p) return Quote(static_cast<const char*>(p));
+  return Address(p);
+}
+
+// An array: its elements (the first 100 of builtins), a string literal as the pointer it
+// decays to. The type name is written as ROOT writes it (`double [3]`).
+std::string FormatArray(const clang::Value& v, const clang::ConstantArrayType* at, const clang::ASTContext& ctx,
+                        const ObjectPrinter& objectText, std::string& typeName, long& value) {
+  void* p = v.getPtr();
+  value = reinterpret_cast<long>(p);
+  clang::QualType elem = at->getElementType().getCanonicalType();
+  uint64_t n = at->getSize().getZExtValue();
+  std::string shown;
+  if (elem->isCharType() && elem.isConstQualified()) {
+    // a string literal: shown as the pointer it decays to
+    typeName = "const char *";
+    shown = Quote(static_cast<const char*>(p));
+  } else if (const auto* ebt = llvm::dyn_cast<clang::BuiltinType>(elem.getTypePtr()); ebt && p) {
+    size_t size = static_cast<size_t>(ctx.getTypeSizeInChars(elem).getQuantity());
+    shown = "{ ";
+    const uint64_t kShown = 100;
+    for (uint64_t i = 0; i < n && i < kShown; ++i) {
+      if (i) shown += ", ";
+      shown += BuiltinAt(ebt, static_cast<const char*>(p) + i * size);
+    }
+    if (n > kShown) shown += ", ...";
+    shown += " }";
+  } else {
+    shown = p ? objectText(Spelled(at->getElementType(), ctx) + "[" + std::to_string(n) + "]", p) : "";
+    if (shown.empty()) shown = "@" + Address(p);
+  }
+  size_t bracket = typeName.find('[');
+  if (bracket != std::string::npos && bracket > 0 && typeName[bracket - 1] != ' ') typeName.insert(bracket, " ");
+  return shown;
+}
+
+// An object (lvalues arrive as references, temporaries as copies): a std::string's
+// characters, a class by the object printer, else its address.
+std::string FormatObject(const clang::Value& v, clang::QualType canon, const clang::ASTContext& ctx,
+                         const clang::PrintingPolicy& policy, const ObjectPrinter& objectText, long& value) {
+  void* p = v.getPtr();
+  value = reinterpret_cast<long>(p);
+  clang::QualType object = canon->isReferenceType() ? canon->getPointeeType().getCanonicalType() : canon;
+  object.removeLocalConst();
+  std::string objectName = object.getAsString(policy);
+  std::string shown;
+  if (p && (objectName == "std::basic_string<char>" || objectName == "std::__cxx11::basic_string<char>"))
+    shown = Quote(static_cast<const std::string*>(p)->c_str());
+  else if (p && object->isRecordType())
+    shown = objectText(Spelled(object, ctx), p);
+  if (shown.empty()) shown = "@" + Address(p);
+  return shown;
+}
+
+// The value as ROOT's prompt prints it: its type as written, then the value.
 void Format(const clang::Value& v, ClangInterpreter::Result& r, const ObjectPrinter& objectText) {
   const clang::ASTContext& ctx = v.getASTContext();
   clang::PrintingPolicy policy = ctx.getPrintingPolicy();
   policy.SuppressTagKeyword = true;
   policy.SuppressUnwrittenScope = true;
-  clang::QualType type = v.getType();
-  clang::QualType canon = type.getCanonicalType();
-  std::string typeName = type.getAsString(policy);
-  // a library's reserved typedef (libstdc++'s __string_type) says less than its type
-  if (typeName.compare(0, 2, "__") == 0) typeName = canon.getAsString(policy);
-  // and std::string spelled out (a template's return type) is shown by its name, as ROOT does
-  for (const char* spelled : {"std::basic_string<char, std::char_traits<char>, std::allocator<char>>",
-                              "basic_string<char, char_traits<char>, allocator<char>>"})
-    if (typeName.compare(0, std::strlen(spelled), spelled) == 0) typeName.replace(0, std::strlen(spelled), "std::string");
+  clang::QualType canon = v.getType().getCanonicalType();
+  std::string typeName = ShownTypeName(v.getType(), policy);
   std::string shown;
-
   if (const auto* bt = llvm::dyn_cast<clang::BuiltinType>(canon.getTypePtr())) {
-    if (bt->isNullPtrType()) {
-      shown = "nullptr";
-    } else {
-      // the value sits at the start of the storage, as the builtin itself
-      union {
-        bool b; char c; short s; unsigned short us; int i; unsigned int ui; long l; unsigned long ul;
-        long long ll; unsigned long long ull; float f; double d; long double ld;
-      } u{};
-      switch (v.getKind()) {
-        case clang::Value::K_Bool: u.b = v.getBool(); r.value = u.b; break;
-        case clang::Value::K_Char_S: u.c = v.getChar_S(); r.value = u.c; break;
-        case clang::Value::K_SChar: u.c = static_cast<char>(v.getSChar()); r.value = u.c; break;
-        case clang::Value::K_Char_U: u.c = static_cast<char>(v.getChar_U()); r.value = static_cast<unsigned char>(u.c); break;
-        case clang::Value::K_UChar: u.c = static_cast<char>(v.getUChar()); r.value = static_cast<unsigned char>(u.c); break;
-        case clang::Value::K_Short: u.s = v.getShort(); r.value = u.s; break;
-        case clang::Value::K_UShort: u.us = v.getUShort(); r.value = u.us; break;
-        case clang::Value::K_Int: u.i = v.getInt(); r.value = u.i; break;
-        case clang::Value::K_UInt: u.ui = v.getUInt(); r.value = u.ui; break;
-        case clang::Value::K_Long: u.l = v.getLong(); r.value = u.l; break;
-        case clang::Value::K_ULong: u.ul = v.getULong(); r.value = static_cast<long>(u.ul); break;
-        case clang::Value::K_LongLong: u.ll = v.getLongLong(); r.value = static_cast<long>(u.ll); break;
-        case clang::Value::K_ULongLong: u.ull = v.getULongLong(); r.value = static_cast<long>(u.ull); break;
-        case clang::Value::K_Float: u.f = v.getFloat(); r.value = static_cast<long>(u.f); break;
-        case clang::Value::K_Double: u.d = v.getDouble(); r.value = static_cast<long>(u.d); break;
-        case clang::Value::K_LongDouble: u.ld = v.getLongDouble(); r.value = static_cast<long>(u.ld); break;
-        default: break;
-      }
-      shown = BuiltinAt(bt, &u);
-    }
+    shown = FormatBuiltin(v, bt, r.value);
   } else if (canon->isEnumeralType()) {
     r.value = v.convertTo<long>();
     shown = std::to_string(r.value);
   } else if (canon->isPointerType() || canon->isFunctionPointerType() || canon->isObjCObjectPointerType()) {
-    void* p = v.convertTo<void*>();
-    r.value = reinterpret_cast<long>(p);
-    if (IsCharType(canon->getPointeeType()) && p) shown = Quote(static_cast<const char*>(p));
-    else shown = Address(p);
+    shown = FormatPointer(v, canon, r.value);
   } else if (const auto* at = ctx.getAsConstantArrayType(canon)) {
-    void* p = v.getPtr();
-    r.value = reinterpret_cast<long>(p);
-    clang::QualType elem = at->getElementType().getCanonicalType();
-    uint64_t n = at->getSize().getZExtValue();
-    if (IsCharType(elem) && elem.isConstQualified()) {
-      // a string literal: shown as the pointer it decays to
-      typeName = "const char *";
-      shown = Quote(static_cast<const char*>(p));
-    } else if (const auto* ebt = llvm::dyn_cast<clang::BuiltinType>(elem.getTypePtr()); ebt && p) {
-      size_t size = static_cast<size_t>(ctx.getTypeSizeInChars(elem).getQuantity());
-      shown = "{ ";
-      const uint64_t kShown = 100;
-      for (uint64_t i = 0; i < n && i < kShown; ++i) {
-        if (i) shown += ", ";
-        shown += BuiltinAt(ebt, static_cast<const char*>(p) + i * size);
-      }
-      if (n > kShown) shown += ", ...";
-      shown += " }";
-    } else {
-      shown = p ? objectText(Spelled(at->getElementType(), ctx) + "[" + std::to_string(n) + "]", p) : "";
-      if (shown.empty()) shown = "@" + Address(p);
-    }
-    // ROOT writes an array type as `double [3]`
-    size_t bracket = typeName.find('[');
-    if (bracket != std::string::npos && bracket > 0 && typeName[bracket - 1] != ' ') typeName.insert(bracket, " ");
+    shown = FormatArray(v, at, ctx, objectText, typeName, r.value);
   } else {
-    // objects: lvalues arrive as references, temporaries as copies
-    void* p = v.getPtr();
-    r.value = reinterpret_cast<long>(p);
-    clang::QualType object = canon->isReferenceType() ? canon->getPointeeType().getCanonicalType() : canon;
-    object.removeLocalConst();
-    std::string objectName = object.getAsString(policy);
-    if (p && (objectName == "std::basic_string<char>" || objectName == "std::__cxx11::basic_string<char>"))
-      shown = Quote(static_cast<const std::string*>(p)->c_str());
-    else if (p && object->isRecordType())
-      shown = objectText(Spelled(object, ctx), p);
-    if (shown.empty()) shown = "@" + Address(p);
+    shown = FormatObject(v, canon, ctx, policy, objectText, r.value);
   }
   r.printed = "(" + typeName + ") " + shown;
   r.hasValue = true;
