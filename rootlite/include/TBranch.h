@@ -155,6 +155,8 @@ class TBranch : public TNamed, public TAttFill {
   // Writes the open basket, or with implicit MT queues it to be compressed on the
   // pool and written in turn (returning 0 then; a failure shows at a later call).
   Int_t WriteBasket(bool flush = false);
+  Int_t KeepBasketInMemory(Long64_t first);
+  void OpenBasketEntry(Long64_t i, rootlite::EntryBytes& out) const;
   // FlushBaskets in two steps, so that a tree queues every branch's basket before
   // waiting: queues the open baskets of this branch and its sub-branches (false on
   // error), then, once they are written, the bytes written (-1 if one failed).

@@ -4,6 +4,7 @@
 #ifndef ROOTLITE_TREE_BRANCHIMPL_H
 #define ROOTLITE_TREE_BRANCHIMPL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,11 +55,13 @@ struct BranchImpl {
   BasketCache cache;
   BasketCache prevCache;              // the basket before, kept for searches that step back
   std::vector<BasketCache> embedded;  // baskets kept in the branch record (index: basket number)
-  // The embedded basket holding `entry`, or null.
+  // The embedded basket holding `entry`, or null (they are in entry order).
   const BasketCache* EmbeddedFor(int64_t entry) const {
-    for (const BasketCache& e : embedded)
-      if (entry >= e.first && entry < e.end) return &e;
-    return nullptr;
+    auto it = std::upper_bound(embedded.begin(), embedded.end(), entry,
+                               [](int64_t v, const BasketCache& e) { return v < e.first; });
+    if (it == embedded.begin()) return nullptr;
+    --it;
+    return entry < it->end ? &*it : nullptr;
   }
   std::vector<int> badBaskets;        // baskets that failed to load: later reads fail at once, reported once
   std::vector<LeafPlan> plan;

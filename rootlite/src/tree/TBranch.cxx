@@ -618,9 +618,14 @@ int TBranch::BasketOf(Long64_t entry) const {
 bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   if (entry < 0 || entry >= fEntries) return false;
   rootlite::BranchImpl& m = *fImpl;
-  if (fWriteBasket == 0 && m.embedded.empty() && fBranches.GetEntriesFast() > 0) {
+  if (fWriteBasket == 0 && m.embedded.empty() && fWriteNev == 0 && fBranches.GetEntriesFast() > 0) {
     // the parent of a split object stores nothing itself
     out = rootlite::EntryBytes();
+    return true;
+  }
+  // entries of the basket being filled are read from it in place
+  if (entry >= fEntries - fWriteNev && m.writeBuf.pos() > 0) {
+    OpenBasketEntry(entry - (fEntries - fWriteNev), out);
     return true;
   }
   const rootlite::BasketCache* c = &m.cache;
@@ -648,6 +653,35 @@ bool TBranch::LoadEntryBytes(Long64_t entry, rootlite::EntryBytes& out) {
   }
   rootlite::EntryInBasket(*c, entry, out, GetName());
   return true;
+}
+
+void TBranch::OpenBasketEntry(Long64_t i, rootlite::EntryBytes& out) const {
+  const rootlite::WBuffer& buf = fImpl->writeBuf;
+  const std::vector<int32_t>& offsets = fImpl->writeOffsets;
+  const size_t keylen = static_cast<size_t>(fBasketKeyLen), last = buf.pos();
+  size_t start, stop;
+  if (fEntryOffsetLen > 0) {
+    if (static_cast<size_t>(i) >= offsets.size())
+      ThrowFormat("branch %s: the open basket has no offset for its entry %lld", GetName(), static_cast<long long>(i));
+    start = static_cast<size_t>(offsets[static_cast<size_t>(i)]);
+    stop = static_cast<size_t>(i) + 1 < offsets.size() ? static_cast<size_t>(offsets[static_cast<size_t>(i) + 1]) : last;
+  } else {
+    size_t data = last - keylen;
+    if (data % static_cast<size_t>(fWriteNev))
+      ThrowFormat("branch %s: the open basket's %d entries are not of one size", GetName(), fWriteNev);
+    size_t size = data / static_cast<size_t>(fWriteNev);
+    start = keylen + static_cast<size_t>(i) * size;
+    stop = start + size;
+  }
+  if (start < keylen || stop > last || start > stop)
+    ThrowFormat("branch %s: entry %lld lies outside its open basket", GetName(),
+                static_cast<long long>(fEntries - fWriteNev + i));
+  out.data = buf.data() + start;
+  out.size = stop - start;
+  out.basket = buf.data();
+  out.basketSize = last;
+  out.offset = start;
+  out.firstInBasket = i == 0;
 }
 
 void TBranch::InvalidatePlan() {
@@ -734,6 +768,9 @@ bool TBranch::DecodeEntry(const rootlite::EntryBytes& e) {
       n = static_cast<size_t>(lp.len);
     }
     if (n > left / elem) return false;
+    // the count leaf's maximum grows as a tree in memory is filled
+    if (static_cast<Int_t>(n) > l->Capacity() && l->GetAddress() && !l->UsesOwnBuffer() && !l->UsesSharedBuffer())
+      l->SetAddress(l->GetAddress());
     if (static_cast<Int_t>(n) > l->Capacity() || !l->GetAddress()) {
       if (l->UsesOwnBuffer() || !l->GetAddress())
         l->EnsureCapacity(static_cast<Int_t>(n));
@@ -910,7 +947,7 @@ Int_t TBranch::WriteBasket(bool flush) {
   rootlite::BranchImpl& m = *fImpl;
   if (fWriteNev == 0) return 0;
   TFile* f = fTree ? fTree->GetCurrentFile() : nullptr;
-  if (!f || !f->IsWritable()) {
+  if (f && !f->IsWritable()) {
     ::Error("TBranch::WriteBasket", "branch %s: the tree is not attached to a writable file; entries are lost",
             GetName());
     m.writeBuf.Clear();
@@ -924,6 +961,7 @@ Int_t TBranch::WriteBasket(bool flush) {
     fBasketSeek.resize(n, 0);
   }
   Long64_t first = fEntries - fWriteNev;
+  if (!f) return KeepBasketInMemory(first);
   if (rootlite::RecordQueue* q = f->Impl().WriteQueue()) {
     // compressed on the pool, written in turn; the slot is filled in when it is
     std::unique_ptr<rootlite::RecordQueue::Record> r = q->Take();
@@ -973,6 +1011,36 @@ Int_t TBranch::WriteBasket(bool flush) {
   fBasketEntry[fWriteBasket] = fEntries;
   BasketWritten(fWriteBasket - 1, w->nbytes, w->keylen, w->objlen, w->seek, false);
   return w->nbytes;
+}
+
+// A tree attached to no file keeps its full baskets in memory, as ROOT does: they
+// read as baskets kept in the branch record, with fBasketSeek 0.
+Int_t TBranch::KeepBasketInMemory(Long64_t first) {
+  rootlite::BranchImpl& m = *fImpl;
+  rootlite::BasketCache c;
+  c.index = fWriteBasket;
+  c.first = first;
+  c.end = fEntries;
+  c.keylen = fBasketKeyLen;
+  c.last = static_cast<int32_t>(m.writeBuf.pos());
+  c.bytes.assign(m.writeBuf.data(), m.writeBuf.data() + m.writeBuf.pos());
+  if (fEntryOffsetLen > 0) {
+    c.hasOffsets = true;
+    c.offsets = m.writeOffsets;
+    c.offsets.push_back(c.last);
+  } else {
+    c.nevbufsize = (c.last - c.keylen) / fWriteNev;
+  }
+  m.embedded.push_back(std::move(c));
+  m.writeBuf.Clear();
+  m.writeOffsets.clear();
+  fWriteNev = 0;
+  fBasketEntry[fWriteBasket] = first;
+  fBasketSeek[fWriteBasket] = 0;
+  fBasketBytes[fWriteBasket] = 0;
+  ++fWriteBasket;
+  fBasketEntry[fWriteBasket] = fEntries;
+  return 0;
 }
 
 void TBranch::BasketWritten(int slot, int32_t nbytes, int32_t keylen, int32_t objlen, int64_t seek, bool flush) {
