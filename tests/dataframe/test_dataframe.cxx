@@ -412,4 +412,68 @@ TEST_F(DataFrame, ErrorsBeforeTheLoop) {
   EXPECT_NEAR(*doubled, 2 * E()["sum_x"].get<double>(), 1e-9);
 }
 
+// rootdump's JSON of one tree: entries and the values of each branch, entry by entry.
+nlohmann::json Dump(const std::string& file, const std::string& tree) {
+  std::string out;
+  EXPECT_EQ(testing_rl::RunCommand("'" + testing_rl::RootdumpPath() + "' '" + file + "' --path " + tree, &out), 0);
+  return nlohmann::json::parse(out)["objects"][0];
+}
+
+TEST_F(DataFrame, SnapshotWritesTheEntriesInOrder) {
+  const auto& take = E()["take_x_i_pos"];
+  std::vector<std::string> files;
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    if (threads > 1) ROOT::EnableImplicitMT(threads);
+    ROOT::RDataFrame df("T", {*dir_ / "part1.root", *dir_ / "part2.root"});
+    const std::string out = *dir_ / ("snap" + std::to_string(threads) + ".root");
+    auto snap = df.Filter("i > 0").Define("r", "sqrt(x*x + y*y)").Snapshot("S", out, {"x", "y", "i", "a", "vd", "r"});
+    EXPECT_EQ(snap->GetColumnType("a"), "ROOT::VecOps::RVec<float>");
+    EXPECT_EQ(snap->GetColumnType("y"), "float");
+    auto x = snap->Take<double>("x");
+    auto sumA = snap->Sum("a");
+    auto n = snap->Count();
+    ASSERT_EQ(x->size(), take.size());
+    for (size_t k = 0; k < take.size(); ++k) ASSERT_NEAR((*x)[k], take[k].get<double>(), 1e-12) << "entry order";
+    EXPECT_EQ(*n, take.size());
+    auto sumAIn = df.Filter("i > 0").Sum("a");
+    EXPECT_EQ(*sumA, *sumAIn);
+    files.push_back(out);
+    ROOT::DisableImplicitMT();
+  }
+  // read back by JSROOT: the same entries, and the files of 1 and 4 threads hold the same data
+  if (testing_rl::RootdumpPath().empty()) GTEST_SKIP() << "rootdump not found";
+  const auto one = Dump(files[0], "S"), four = Dump(files[1], "S");
+  EXPECT_EQ(one["entries"].get<size_t>(), take.size());
+  EXPECT_EQ(one["data"], four["data"]);
+  const auto& xs = one["data"]["x"];
+  ASSERT_EQ(xs.size(), take.size());
+  for (size_t k = 0; k < take.size(); ++k) EXPECT_NEAR(xs[k].get<double>(), take[k].get<double>(), 1e-12);
+  // the first entry kept is entry 4: a holds 0.2, 1.2, 2.2, 3.2 (a vector<float> branch)
+  ASSERT_EQ(one["data"]["a"][0].size(), 4u);
+  EXPECT_NEAR(one["data"]["a"][0][3].get<double>(), 3.2, 1e-6);
+}
+
+TEST_F(DataFrame, SnapshotThatFailsLeavesTheFileThatWasThere) {
+  const std::string out = *dir_ / "kept.root";
+  testing_rl::WriteFile(out, "what the user had");
+  ROOT::RDataFrame df("T", *dir_ / "main.root");
+  auto failing = df.Define("boom", [](ULong64_t e) {
+    if (e == 500) throw std::runtime_error("no value for entry 500");
+    return 1.0;
+  }, {"rdfentry_"});
+  EXPECT_THROW(failing.Snapshot("S", out, {"x", "boom"}), std::runtime_error);
+  EXPECT_EQ(testing_rl::ReadFile(out), "what the user had");
+  EXPECT_THROW(df.Snapshot("S", out, {"x", "nosuch"}), std::runtime_error);
+  EXPECT_THROW(df.Snapshot("S", *dir_ / "main.root", {"x"}), std::runtime_error) << "an input is never overwritten";
+  EXPECT_EQ(testing_rl::ReadFile(out), "what the user had");
+  // lazy: nothing written until a result of the new data frame is read
+  ROOT::RDF::RSnapshotOptions lazy;
+  lazy.fLazy = true;
+  auto snap = df.Filter("x > 0").Snapshot("S", out, "^(x|i)$", lazy);
+  EXPECT_EQ(testing_rl::ReadFile(out), "what the user had");
+  EXPECT_EQ(*snap->Count(), E()["count_x_pos"].get<ULong64_t>());
+  EXPECT_EQ(snap->GetColumnNames().size(), 2u);
+}
+
 }  // namespace

@@ -9,3 +9,10 @@
 // paths (std::thread's destructor, ...).
 [[noreturn]] void RootliteStdTerminate() noexcept __asm__("_ZSt11__terminatev");
 void RootliteStdTerminate() noexcept { std::terminate(); }
+
+// libstdc++'s reference counts (std::shared_ptr, std::string's COW-free paths, locale):
+// __gnu_cxx::__atomic_add_dispatch and __exchange_and_add_dispatch, always atomic here.
+void RootliteAtomicAdd(int* mem, int val) __asm__("_ZN9__gnu_cxx21__atomic_add_dispatchEPii");
+void RootliteAtomicAdd(int* mem, int val) { __atomic_fetch_add(mem, val, __ATOMIC_ACQ_REL); }
+int RootliteExchangeAndAdd(int* mem, int val) __asm__("_ZN9__gnu_cxx27__exchange_and_add_dispatchEPii");
+int RootliteExchangeAndAdd(int* mem, int val) { return __atomic_fetch_add(mem, val, __ATOMIC_ACQ_REL); }

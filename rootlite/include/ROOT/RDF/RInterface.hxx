@@ -27,6 +27,7 @@
 #include "ROOT/RDF/HistoModels.hxx"
 #include "ROOT/RDF/RCutFlowReport.hxx"
 #include "ROOT/RDF/RLoopManager.hxx"
+#include "ROOT/RDF/RSnapshotOptions.hxx"
 #include "ROOT/RResultPtr.hxx"
 #include "ROOT/RVec.hxx"
 #include "RtypesCore.h"
@@ -395,12 +396,20 @@ std::shared_ptr<RActionBase> MakeHisto2D(RLoopManager* lm, std::shared_ptr<RNode
 std::shared_ptr<RActionBase> MakeReport(RLoopManager* lm, std::shared_ptr<RNodeBase> prev,
                                         std::shared_ptr<ROOT::RDF::RCutFlowReport> result,
                                         std::shared_ptr<bool> ready);
+std::shared_ptr<RActionBase> MakeSnapshot(RLoopManager* lm, std::shared_ptr<RNodeBase> prev,
+                                          const std::string& treename, const std::string& filename,
+                                          const ColumnNames_t& columns, const ROOT::RDF::RSnapshotOptions& options,
+                                          RColumnRegister reg, std::shared_ptr<bool> ready,
+                                          std::shared_ptr<ROOT::RDF::RInterface<RLoopManager, void>> out);
 // String Filter and Define, compiled now (a bad expression or unknown column throws).
 std::shared_ptr<RFilterBase> MakeExprFilter(RLoopManager* lm, std::shared_ptr<RNodeBase> prev,
                                             std::string_view expression, std::string_view name,
                                             const RColumnRegister& reg);
 std::shared_ptr<RDefineBase> MakeExprDefine(RLoopManager* lm, std::string_view name, std::string_view expression,
                                             const RColumnRegister& reg);
+// The columns of Snapshot: the list given, or those matching a regular expression ("" all).
+ColumnNames_t SnapshotColumns(const RLoopManager& lm, const RColumnRegister& reg, const ColumnNames_t& columns,
+                              std::string_view regex, bool useRegex);
 // The summary of Describe.
 std::string DescribeText(const RLoopManager& lm, const RColumnRegister& reg);
 
@@ -620,6 +629,28 @@ class RInterface {
     return Book(r, [&](auto ready) { return RDFInternal::MakeReport(fLoopManager.get(), fNode, r, ready); });
   }
 
+  // Writes the columns (a list, or those matching a regular expression) of the entries
+  // reaching this node as a new tree; returns an RDataFrame over it. Not lazy unless
+  // options.fLazy. The file is written beside its destination and renamed over it once
+  // closed, so that an error leaves what was there. Array columns are written as
+  // vector<T> branches; the entries keep their order, with implicit MT too.
+  RResultPtr<RInterface<RLoopManager>> Snapshot(std::string_view treename, std::string_view filename,
+                                                const ColumnNames_t& columnList,
+                                                const RSnapshotOptions& options = RSnapshotOptions()) {
+    return SnapshotImpl(treename, filename, columnList, "", false, options);
+  }
+  template <typename S = std::string_view, std::enable_if_t<std::is_convertible_v<const S&, std::string_view>, int> = 0>
+  RResultPtr<RInterface<RLoopManager>> Snapshot(std::string_view treename, std::string_view filename,
+                                                const S& columnNameRegexp = "",
+                                                const RSnapshotOptions& options = RSnapshotOptions()) {
+    return SnapshotImpl(treename, filename, {}, std::string_view(columnNameRegexp), true, options);
+  }
+  RResultPtr<RInterface<RLoopManager>> Snapshot(std::string_view treename, std::string_view filename,
+                                                std::initializer_list<std::string> columnList,
+                                                const RSnapshotOptions& options = RSnapshotOptions()) {
+    return SnapshotImpl(treename, filename, ColumnNames_t(columnList), "", false, options);
+  }
+
   // The data source, the columns and their types, as text.
   std::string Describe() const { return RDFInternal::DescribeText(*fLoopManager, fColumns); }
 
@@ -754,10 +785,28 @@ class RInterface {
         fLoopManager.get(), fNode, std::move(f), cols, fColumns, ready));
     fLoopManager->Run();
   }
+  RResultPtr<RInterface<RLoopManager>> SnapshotImpl(std::string_view treename, std::string_view filename,
+                                                    const ColumnNames_t& list, std::string_view regex, bool useRegex,
+                                                    const RSnapshotOptions& options);
+
   std::shared_ptr<RLoopManager> fLoopManager;
   std::shared_ptr<RNodeBase> fNode;  // null: the loop manager
   RColumnRegister fColumns;
 };
+
+template <typename Proxied, typename DataSource>
+RResultPtr<RInterface<ROOT::Detail::RDF::RLoopManager>> RInterface<Proxied, DataSource>::SnapshotImpl(
+    std::string_view treename, std::string_view filename, const ColumnNames_t& list, std::string_view regex,
+    bool useRegex, const RSnapshotOptions& options) {
+  auto cols = RDFInternal::SnapshotColumns(*fLoopManager, fColumns, list, regex, useRegex);
+  auto out = std::make_shared<RInterface<RLoopManager>>(nullptr, nullptr, RColumnRegister{});
+  auto ready = std::make_shared<bool>(false);
+  fLoopManager->Book(RDFInternal::MakeSnapshot(fLoopManager.get(), fNode, std::string(treename),
+                                               std::string(filename), cols, options, fColumns, ready, out));
+  RResultPtr<RInterface<RLoopManager>> r(out, ready, fLoopManager);
+  if (!options.fLazy) fLoopManager->Run();
+  return r;
+}
 
 }  // namespace RDF
 }  // namespace ROOT

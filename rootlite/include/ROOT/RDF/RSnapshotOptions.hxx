@@ -14,8 +14,8 @@ struct RSnapshotOptions {
                    bool overwriteIfExists = false)
       : fMode(mode), fCompressionAlgorithm(comprAlgo), fCompressionLevel(comprLevel), fAutoFlush(autoFlush),
         fSplitLevel(splitLevel), fLazy(lazy), fOverwriteIfExists(overwriteIfExists) {}
-  std::string fMode = "RECREATE";   // "RECREATE": a new file; "UPDATE": the tree added to an existing file
-  int fCompressionAlgorithm = 4;    // ROOT's algorithm codes (1 zlib, 2 lzma, 4 lz4, 5 zstd)
+  std::string fMode = "RECREATE";   // a new file (the only mode: "UPDATE" is refused)
+  int fCompressionAlgorithm = 1;    // ROOT's algorithm codes (1 zlib, 2 lzma, 4 lz4, 5 zstd)
   int fCompressionLevel = 1;
   int fAutoFlush = 0;               // the tree's auto-flush (0: the default)
   int fSplitLevel = 99;
