@@ -57,7 +57,6 @@ class FileImpl {
   // "recreate" empties an existing file in place instead of deleting it (TFile::RecreateAs)
   bool RecreatesInPlace() const { return recreateInPlace_; }
   void SetRecreatesInPlace() { recreateInPlace_ = true; }
-  TFile* Owner() const { return owner_; }
   FileHeader& Header() { return header_; }
   const FileHeader& Header() const { return header_; }
   bool Writable() const { return writable_; }
@@ -84,7 +83,6 @@ class FileImpl {
   // The key header of the record at pos, checked to lie inside the file.
   KeyHeader ReadKeyHeaderAt(int64_t pos);
   // Header bytes and decompressed payload of a record, checked against the header.
-  // `expectNbytes` > 0 is compared with the record's own fNbytes.
   void ReadRecord(const KeyHeader& h, std::vector<uint8_t>& out);
   // ReadRecord in two steps, the second safe on any thread: the checks and the reads
   // (out gets the header bytes and room for the payload; true when the payload is
@@ -180,9 +178,6 @@ class FileImpl {
     recovered_ = true;
   }
   bool Recovered() const { return recovered_; }
-
-  // Reusable buffers for record reads.
-  std::vector<uint8_t>& CompressedScratch() { return zscratch_; }
 
  private:
   // The one gate to the file's bytes and space: every read, write, size query and
