@@ -37,8 +37,12 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, int timeLimit
     ssize_t n = read(out[0], buf, sizeof buf);
     if (n <= 0) break;
     fOutput.append(buf, static_cast<size_t>(n));
+    // whole lines only: a read may end inside the URL line, after an earlier line
+    const size_t lines = fOutput.rfind('\n');
+    if (lines == std::string::npos) continue;
+    const std::string complete = fOutput.substr(0, lines);
     std::smatch m;
-    if (fOutput.find('\n') != std::string::npos && std::regex_search(fOutput, m, urlLine)) {
+    if (std::regex_search(complete, m, urlLine)) {
       fUrl = m[1];
       fPort = std::stoi(m[2]);
       fToken = m[4];

@@ -298,10 +298,12 @@ TEST(BrowseGuard, SlowClientsAndConnectionsPerClient) {
     slow.push_back(fd);
   }
   usleep(200000);
-  const auto start = Clock::now();
-  // served before the slow ones' time is up (5 s)
-  EXPECT_EQ(Status(Raw(port, full, 3)), 200) << "a slow client kept another waiting";
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  // served before the slow ones' time is up (5 s): none of them has its answer yet
+  EXPECT_EQ(Status(Raw(port, full, 20)), 200) << "a slow client kept another waiting";
+  for (int fd : slow) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a slow client was answered before another client was served";
+  }
   for (int fd : slow) {
     std::string r = ReadAll(fd, 8);
     EXPECT_EQ(Status(r), 408) << r.substr(0, 200);
@@ -310,20 +312,30 @@ TEST(BrowseGuard, SlowClientsAndConnectionsPerClient) {
   // connections from one address: beyond 24 at once, refused (503) at once; the others wait for
   // their requests (5 s)
   usleep(300000);  // the server is done with the slow ones
+  // (in the order of the answers, whatever the machine's speed: every refusal comes before the
+  // first of the others is closed by the timeout)
   std::vector<int> many;
   for (int i = 0; i < 30; ++i) many.push_back(Connect(port));
-  int refused = 0, other = 0;
+  int refused = 0, timedOut = 0, other = 0, refusedLate = 0;
   std::vector<bool> answered(many.size(), false);
-  for (const auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+  for (const auto until = Clock::now() + std::chrono::seconds(30); refused + timedOut + other < 30 && Clock::now() < until;) {
     for (size_t i = 0; i < many.size(); ++i) {
       pollfd p{many[i], POLLIN, 0};
       if (many[i] < 0 || answered[i] || poll(&p, 1, 0) <= 0) continue;
       answered[i] = true;
-      (Status(ReadAll(many[i], 1)) == 503 ? refused : other)++;
+      const std::string r = ReadAll(many[i], 10);
+      if (Status(r) == 503) {
+        ++refused;
+        if (timedOut > 0) ++refusedLate;
+      } else {
+        (r.empty() ? timedOut : other)++;  // closed, silently, when no request came
+      }
     }
     usleep(20000);
   }
   EXPECT_EQ(refused, 6);
+  EXPECT_EQ(refusedLate, 0) << "a connection over the limit waited for the others' timeout";
+  EXPECT_EQ(timedOut, 24);
   EXPECT_EQ(other, 0);
   for (int fd : many)
     if (fd >= 0) close(fd);
