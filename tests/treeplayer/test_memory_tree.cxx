@@ -133,6 +133,7 @@ TEST(MemoryTree, FilledReadInterleavedDrawnAndCopiedToAFile) {
     std::string path = dir / (mt ? "copy_mt.root" : "copy.root");
     {
       TFile f(path.c_str(), "RECREATE");
+      EXPECT_EQ(t->Write(), 0);  // its baskets are not streamed with it: refused, not written without them
       TTree* c = t->CloneTree();
       ASSERT_TRUE(c);
       EXPECT_EQ(c->GetEntries(), kEntries);

@@ -533,6 +533,17 @@ Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) {
 
 Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) const {
   if (const_cast<TTree*>(this)->FlushBaskets() < 0) return 0;
+  // the baskets of a tree attached to no file stay in memory, and are not streamed with it
+  bool inMemory = false;
+  if (!GetCurrentFile())
+    ForEachBranch(fBranches, [&inMemory](TBranch* br) {
+      for (Int_t i = 0; i < br->GetWriteBasket(); ++i) inMemory = inMemory || br->GetBasketSeek()[i] == 0;
+    });
+  if (inMemory) {
+    ::Error("TTree::Write", "tree %s keeps its baskets in memory, and they cannot be written with it; "
+            "copy it into the file with CloneTree", GetName());
+    return 0;
+  }
   return TObject::Write(name, option, bufsize);
 }
 
