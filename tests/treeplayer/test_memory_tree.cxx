@@ -134,6 +134,8 @@ TEST(MemoryTree, FilledReadInterleavedDrawnAndCopiedToAFile) {
     {
       TFile f(path.c_str(), "RECREATE");
       EXPECT_EQ(t->Write(), 0);  // its baskets are not streamed with it: refused, not written without them
+      EXPECT_EQ(f.WriteTObject(t.get()), 0);
+      EXPECT_EQ(f.GetListOfKeys()->GetSize(), 0);
       TTree* c = t->CloneTree();
       ASSERT_TRUE(c);
       EXPECT_EQ(c->GetEntries(), kEntries);

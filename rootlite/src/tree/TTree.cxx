@@ -533,18 +533,7 @@ Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) {
 
 Int_t TTree::Write(const char* name, Int_t option, Int_t bufsize) const {
   if (const_cast<TTree*>(this)->FlushBaskets() < 0) return 0;
-  // the baskets of a tree attached to no file stay in memory, and are not streamed with it
-  bool inMemory = false;
-  if (!GetCurrentFile())
-    ForEachBranch(fBranches, [&inMemory](TBranch* br) {
-      for (Int_t i = 0; i < br->GetWriteBasket(); ++i) inMemory = inMemory || br->GetBasketSeek()[i] == 0;
-    });
-  if (inMemory) {
-    ::Error("TTree::Write", "tree %s keeps its baskets in memory, and they cannot be written with it; "
-            "copy it into the file with CloneTree", GetName());
-    return 0;
-  }
-  return TObject::Write(name, option, bufsize);
+  return TObject::Write(name, option, bufsize);  // WriteStreamer refuses a tree whose baskets are in memory
 }
 
 // Cloning
@@ -848,6 +837,17 @@ void TTree::FinishRead() {
 }
 
 void TTree::WriteStreamer(rootlite::WBuffer& b) const {
+  // the baskets of a tree attached to no file stay in memory, and are not streamed with it:
+  // refused (Write, WriteTObject), never written without its data
+  bool inMemory = false;
+  if (!GetCurrentFile())
+    ForEachBranch(fBranches, [&inMemory](TBranch* br) {
+      for (Int_t i = 0; i < br->GetWriteBasket(); ++i) inMemory = inMemory || br->GetBasketSeek()[i] == 0;
+    });
+  if (inMemory)
+    ThrowFormat("tree %s keeps its baskets in memory, and they cannot be written with it; copy it into the "
+                "file with CloneTree",
+                GetName());
   size_t c = b.WriteVersion(19);
   TNamed::WriteStreamer(b);
   WriteAttLine(b);
