@@ -133,18 +133,11 @@ Kernel::~Kernel() = default;
 void Kernel::RunOnSession(std::function<void()> job, bool silent) {
   // silent: what the code writes goes to the kernel's log, not to the notebook
   OutputCapture::Sink sink = [this, silent](const char* stream, const std::string& text) {
-    if (!silent) {
-      publish_stream(stream, text);
-    } else if (fOutput.OriginalStderr() >= 0) {
-      if (::write(fOutput.OriginalStderr(), text.data(), text.size()) < 0) {
-      }
-    }
+    if (silent) fOutput.Log(text);
+    else publish_stream(stream, text);
   };
   // what was written outside the notebook's requests (xeus's own start-up note, ...) is the log's
-  fOutput.Drain([this](const char*, const std::string& text) {
-    if (fOutput.OriginalStderr() >= 0 && ::write(fOutput.OriginalStderr(), text.data(), text.size()) < 0) {
-    }
-  });
+  fOutput.Drain([this](const char*, const std::string& text) { fOutput.Log(text); });
   fThread.Start([job = std::move(job)] {
     job();
     std::fflush(stdout);

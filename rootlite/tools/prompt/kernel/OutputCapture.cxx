@@ -98,6 +98,11 @@ bool OutputCapture::Start(std::string* error) {
   return true;
 }
 
+void OutputCapture::Log(const std::string& text) const {
+  if (fOriginalErr >= 0 && ::write(fOriginalErr, text.data(), text.size()) < 0) {
+  }
+}
+
 bool OutputCapture::ReadFrom(int fd, const char* stream, const Sink& sink) {
   std::string& pending = fd == fOut ? fPendingOut : fPendingErr;
   char buf[65536];

@@ -27,8 +27,8 @@ class OutputCapture {
   bool Poll(int timeoutMs, int wakeFd, const Sink& sink);
   // Hands everything written so far to `sink`, without waiting.
   void Drain(const Sink& sink);
-  // The standard error the process had before (for the kernel's own last words).
-  int OriginalStderr() const { return fOriginalErr; }
+  // Writes to the standard error the process had before: the kernel's log.
+  void Log(const std::string& text) const;
 
  private:
   bool ReadFrom(int fd, const char* stream, const Sink& sink);
